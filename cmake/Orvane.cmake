@@ -1,0 +1,56 @@
+# Helpers shared by every CMakeLists.txt of the kit.
+
+# Adds every direct sub-directory of the current source directory that has a
+# CMakeLists.txt, in name order, except those listed in OV_SKIP.
+macro(ov_add_subdirs)
+  file(GLOB _ov_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _ov_children)
+  foreach(_ov_child ${_ov_children})
+    if(NOT _ov_child IN_LIST OV_SKIP AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_ov_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_ov_child}/CMakeLists.txt)
+      add_subdirectory(${_ov_child})
+    endif()
+  endforeach()
+endmacro()
+
+# ov_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
+#              [TIMEOUT seconds] [WRAPPER cmd...])
+# Builds a GoogleTest program linked with the test support library and
+# registers each of its tests with CTest. WRAPPER runs every test case under a
+# command (for example tests/tools/netns_run.sh for tests that bind port 161).
+function(ov_add_gtest target)
+  if(NOT ORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;WRAPPER" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ovtest_support ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  set(_props TIMEOUT ${A_TIMEOUT})
+  if(A_LABELS)
+    list(APPEND _props LABELS "${A_LABELS}")
+  endif()
+  if(A_RESOURCE_LOCK)
+    list(APPEND _props RESOURCE_LOCK "${A_RESOURCE_LOCK}")
+  endif()
+  if(A_WRAPPER)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${A_WRAPPER})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+endfunction()
+
+# ov_add_fuzzer(<target> SOURCES ... [LIBS ...]): a libFuzzer target, built only
+# with ORVANE_FUZZ=ON (clang). Corpus seeds live in fuzz/corpus/<target>/.
+function(ov_add_fuzzer target)
+  if(NOT ORVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

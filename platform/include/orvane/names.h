@@ -1,0 +1,33 @@
+// The runtime directory and Orvane object names.
+//
+// Every named object (semaphores, shared memory, pipes, giveable shared
+// memory) is one file below the runtime directory, $ORVANE_RUNTIME_DIR or
+// /dev/shm/orvane-<uid>. An Orvane name such as "\SEM32\PIPE\LPD0\LPR" maps to
+// a file name by this rule: the name is folded to lower case (names are
+// case-insensitive), every backslash becomes '!', and the kind of object is a
+// prefix ("sem.", "mtx.", "shm.", "pipe.", "give.") so that an event
+// semaphore and a pipe of the same name never meet. Names that are empty,
+// longer than OV_MAX_NAME, or contain '/', NUL or a ".." component are refused.
+#pragma once
+#include <stddef.h>
+#include "orvane/errors.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { OV_MAX_NAME = 255, OV_MAX_PATH = 4096 };
+
+/* Directory of this process's named objects; created (mode 0700) on first use.
+ * The returned text is static and stays valid. NULL when it cannot be made. */
+const char *ovRuntimeDir(void);
+
+/* Writes the file path of the named object `name` of kind `kindPrefix`
+ * ("sem", "mtx", "shm", "pipe", "give") into out. Returns OV_OK,
+ * OV_ERROR_INVALID_NAME for a refused name, OV_ERROR_BUFFER_OVERFLOW,
+ * or OV_ERROR_PATH_NOT_FOUND when the runtime directory cannot be made. */
+OvRc ovObjectPath(const char *kindPrefix, const char *name, char *out, size_t outSize);
+
+#ifdef __cplusplus
+}
+#endif

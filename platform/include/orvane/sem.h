@@ -1,0 +1,56 @@
+// Named event and mutex semaphores, shared between processes.
+//
+// Each semaphore is a small shared-memory file in the runtime directory
+// holding a process-shared pthread mutex and condition variable. The mutex
+// kind is robust: when a holder dies, the next request or query reports
+// OV_ERROR_OWNER_DIED (and the request then owns the semaphore).
+//
+// Handles are small positive integers valid in the process that opened them;
+// 0 is never a valid handle. Time-outs are in milliseconds, scaled by the
+// platform time scale, or OV_WAIT_FOREVER.
+#pragma once
+#include <stdint.h>
+#include "orvane/errors.h"
+#include "orvane/timescale.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t OvHsem;
+
+/* Event semaphores: a posted/reset state with a count of posts since the last
+ * reset. Create fails with OV_ERROR_DUPLICATE_NAME when the name exists;
+ * open fails with OV_ERROR_FILE_NOT_FOUND when it does not. */
+OvRc ovEventCreate(const char *name, int initiallyPosted, OvHsem *out);
+OvRc ovEventOpen(const char *name, OvHsem *out);
+/* Posts; OV_ERROR_ALREADY_POSTED is returned (and the count still grows) when it was posted. */
+OvRc ovEventPost(OvHsem h);
+/* Waits until posted; OV_ERROR_TIMEOUT when the time runs out. */
+OvRc ovEventWait(OvHsem h, int64_t timeoutMs);
+/* Resets; the number of posts since the last reset goes to *count (may be NULL).
+ * OV_ERROR_ALREADY_RESET when it was not posted. */
+OvRc ovEventReset(OvHsem h, uint32_t *count);
+/* Current post count (0 when reset). */
+OvRc ovEventQuery(OvHsem h, uint32_t *count);
+/* Closes the handle; the object remains while any creator has not removed it. */
+OvRc ovEventClose(OvHsem h);
+/* Removes the named object from the runtime directory (owner's shutdown). */
+OvRc ovEventRemove(const char *name);
+
+/* Mutex semaphores. */
+OvRc ovMutexCreate(const char *name, int initiallyOwned, OvHsem *out);
+OvRc ovMutexOpen(const char *name, OvHsem *out);
+/* OV_ERROR_TIMEOUT, or OV_ERROR_OWNER_DIED when the last holder died (the
+ * caller then holds it and the state is made consistent again). */
+OvRc ovMutexRequest(OvHsem h, int64_t timeoutMs);
+OvRc ovMutexRelease(OvHsem h);
+/* Tells whether the mutex is held (*ownerPid = holder's pid, 0 when free);
+ * OV_ERROR_OWNER_DIED when the holder died without releasing it. */
+OvRc ovMutexQuery(OvHsem h, int32_t *ownerPid);
+OvRc ovMutexClose(OvHsem h);
+OvRc ovMutexRemove(const char *name);
+
+#ifdef __cplusplus
+}
+#endif

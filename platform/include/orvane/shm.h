@@ -1,0 +1,33 @@
+// Named shared memory and giveable shared memory.
+//
+// Named segments are files in the runtime directory mapped shared. Giveable
+// memory is an anonymous segment identified by a 32-bit id (it fits the 4-octet
+// slots of the daemons' shared tables); another process gains access by id.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+#include "orvane/errors.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Creates a zero-filled segment of `size` octets; OV_ERROR_DUPLICATE_NAME if it exists. */
+OvRc ovShmCreate(const char *name, size_t size, void **base);
+/* Maps an existing segment; its size goes to *size (may be NULL). */
+OvRc ovShmOpen(const char *name, void **base, size_t *size);
+/* Unmaps a segment mapped by create, open or ovGiveAccess. */
+OvRc ovShmClose(void *base);
+/* Removes the name (the owner's shutdown); mappings stay valid. */
+OvRc ovShmRemove(const char *name);
+
+/* Giveable memory: allocates `size` zero-filled octets; its id goes to *id. */
+OvRc ovGiveAlloc(size_t size, void **base, uint32_t *id);
+/* Maps giveable memory by id (read and write); OV_ERROR_INVALID_PARAMETER for an unknown id. */
+OvRc ovGiveAccess(uint32_t id, void **base, size_t *size);
+/* Frees the id (the owner's release); mappings stay valid until closed. */
+OvRc ovGiveFree(uint32_t id);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The main job: sets up (packages, build) and runs the kit against its
+# embedded defaults: confview on the shipped sample slip.cfg.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh" normal
+bin="$top/build/bin"
+
+echo "== confview slip/slip.cfg"
+"$bin/confview" "$top/slip/slip.cfg"

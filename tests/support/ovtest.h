@@ -1,0 +1,47 @@
+// Test support shared by every test program of the kit.
+//
+// OvTempEnv gives each test its own scratch directory and points the
+// platform's runtime directory, system profile and desktop store into it, so
+// tests running in parallel never meet. ovRun starts a real program with
+// arguments, standard input and extra environment, and collects its output.
+#pragma once
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// Scratch directory made for the test; removed in TearDown.
+class OvTempEnv : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Path of a file inside the scratch directory.
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    const std::string &dir() const { return dir_; }
+    // Writes a file below the scratch directory and returns its path.
+    std::string writeFile(const std::string &name, const std::string &content) const;
+private:
+    std::string dir_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+struct OvRunResult {
+    int exitCode = -1;      // exit status, or 128+signal when killed
+    bool timedOut = false;  // killed after the time limit
+    std::string out;        // standard output
+    std::string err;        // standard error
+};
+
+// Runs argv[0] (a path, or a name searched on PATH) with the current
+// environment plus `env` ("NAME=value" entries override), feeding `input` to
+// standard input and closing it. Kills the program after timeoutSec.
+OvRunResult ovRun(const std::vector<std::string> &argv, const std::string &input = "",
+                  const std::vector<std::string> &env = {}, int timeoutSec = 60);
+
+// Path of a built program in build/bin, of a built library in build/lib, and
+// of a file in the source tree.
+std::string ovBin(const std::string &name);
+std::string ovLib(const std::string &name);
+std::string ovSrc(const std::string &relative);
+
+// Reads a whole file ("" when it cannot be read).
+std::string ovReadFile(const std::string &path);
