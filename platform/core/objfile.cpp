@@ -1,0 +1,91 @@
+// Creation and mapping of the runtime directory's shared-memory files.
+#include "objfile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "orvane/names.h"
+
+namespace {
+std::atomic<unsigned> gTempSeq{0};
+}
+
+OvRc ovObjCreate(const char *path, size_t size, OvObjInit init, void *ctx, void **base) {
+    if (size == 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    // The temporary lives beside the target so that link() stays in one
+    // file system; its leading dot keeps it out of every object name.
+    char tmp[OV_MAX_PATH];
+    const char *slash = strrchr(path, '/');
+    int dirLen = slash != nullptr ? static_cast<int>(slash - path) : 0;
+    int n = snprintf(tmp, sizeof tmp, "%.*s/.new.%d.%u", dirLen, path, static_cast<int>(getpid()),
+                     gTempSeq.fetch_add(1));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) {
+        return OV_ERROR_BUFFER_OVERFLOW;
+    }
+    int fd = open(tmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return ovErrorFromErrno(errno);
+    }
+    OvRc rc = OV_OK;
+    void *map = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        rc = ovErrorFromErrno(errno);
+    } else {
+        map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            rc = ovErrorFromErrno(errno);
+        }
+    }
+    close(fd);
+    if (rc == OV_OK) {
+        if (init != nullptr) {
+            init(map, size, ctx);
+        }
+        if (link(tmp, path) != 0) {
+            rc = ovErrorFromErrno(errno);  // EEXIST: the name is taken
+        }
+    }
+    unlink(tmp);
+    if (rc != OV_OK) {
+        if (map != MAP_FAILED) {
+            munmap(map, size);
+        }
+        return rc;
+    }
+    *base = map;
+    return OV_OK;
+}
+
+OvRc ovObjOpen(const char *path, size_t minSize, void **base, size_t *size) {
+    int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return ovErrorFromErrno(errno);
+    }
+    struct stat st;
+    OvRc rc = OV_OK;
+    void *map = MAP_FAILED;
+    if (fstat(fd, &st) != 0) {
+        rc = ovErrorFromErrno(errno);
+    } else if (!S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<size_t>(st.st_size) < minSize) {
+        rc = OV_ERROR_CORRUPT;
+    } else {
+        map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            rc = ovErrorFromErrno(errno);
+        }
+    }
+    close(fd);
+    if (rc == OV_OK) {
+        *base = map;
+        *size = static_cast<size_t>(st.st_size);
+    }
+    return rc;
+}

@@ -1,0 +1,194 @@
+// Named shared memory and giveable shared memory.
+//
+// Both are files of the runtime directory mapped shared: "shm.<name>" for
+// named segments, "give.<id as 8 hex digits>" for giveable ones. A
+// process-local table remembers each mapping's length so that ovShmClose
+// needs only the base address.
+#include "orvane/shm.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include "objfile.h"
+#include "orvane/names.h"
+
+namespace {
+
+constexpr int kMaxMappings = 1024;
+constexpr int kGiveTries = 16;  // fresh ids tried before giving up
+
+struct Mapping {
+    void *base;  // nullptr when free
+    size_t size;
+};
+
+pthread_mutex_t gTableLock = PTHREAD_MUTEX_INITIALIZER;
+Mapping gMappings[kMaxMappings];
+
+// Records a new mapping; unmaps it again when the table is full.
+OvRc remember(void *base, size_t size) {
+    OvRc rc = OV_ERROR_TOO_MANY_HANDLES;
+    pthread_mutex_lock(&gTableLock);
+    for (Mapping &m : gMappings) {
+        if (m.base == nullptr) {
+            m.base = base;
+            m.size = size;
+            rc = OV_OK;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&gTableLock);
+    if (rc != OV_OK) {
+        munmap(base, size);
+    }
+    return rc;
+}
+
+OvRc mapExisting(const char *path, void **base, size_t *size) {
+    void *map = nullptr;
+    size_t len = 0;
+    OvRc rc = ovObjOpen(path, 1, &map, &len);
+    if (rc == OV_OK) {
+        rc = remember(map, len);
+    }
+    if (rc == OV_OK) {
+        *base = map;
+        if (size != nullptr) {
+            *size = len;
+        }
+    }
+    return rc;
+}
+
+OvRc givePath(uint32_t id, char *out, size_t outSize) {
+    char name[16];
+    snprintf(name, sizeof name, "%08x", static_cast<unsigned>(id));
+    return ovObjectPath("give", name, out, outSize);
+}
+
+}  // namespace
+
+extern "C" OvRc ovShmCreate(const char *name, size_t size, void **base) {
+    if (base == nullptr || size == 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    char path[OV_MAX_PATH];
+    OvRc rc = ovObjectPath("shm", name, path, sizeof path);
+    void *map = nullptr;
+    if (rc == OV_OK) {
+        rc = ovObjCreate(path, size, nullptr, nullptr, &map);
+    }
+    if (rc == OV_OK) {
+        rc = remember(map, size);
+        if (rc != OV_OK) {
+            unlink(path);
+        }
+    }
+    if (rc == OV_OK) {
+        *base = map;
+    }
+    return rc;
+}
+
+extern "C" OvRc ovShmOpen(const char *name, void **base, size_t *size) {
+    if (base == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    char path[OV_MAX_PATH];
+    OvRc rc = ovObjectPath("shm", name, path, sizeof path);
+    if (rc == OV_OK) {
+        rc = mapExisting(path, base, size);
+    }
+    return rc;
+}
+
+extern "C" OvRc ovShmClose(void *base) {
+    if (base == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    size_t size = 0;
+    pthread_mutex_lock(&gTableLock);
+    for (Mapping &m : gMappings) {
+        if (m.base == base) {
+            size = m.size;
+            m.base = nullptr;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&gTableLock);
+    if (size == 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    munmap(base, size);
+    return OV_OK;
+}
+
+extern "C" OvRc ovShmRemove(const char *name) {
+    char path[OV_MAX_PATH];
+    OvRc rc = ovObjectPath("shm", name, path, sizeof path);
+    if (rc == OV_OK && unlink(path) != 0) {
+        rc = ovErrorFromErrno(errno);
+    }
+    return rc;
+}
+
+extern "C" OvRc ovGiveAlloc(size_t size, void **base, uint32_t *id) {
+    if (base == nullptr || id == nullptr || size == 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    char path[OV_MAX_PATH];
+    OvRc rc = OV_ERROR_DUPLICATE_NAME;
+    for (int i = 0; i < kGiveTries && rc == OV_ERROR_DUPLICATE_NAME; ++i) {
+        uint32_t candidate = 0;
+        if (getrandom(&candidate, sizeof candidate, 0) != static_cast<ssize_t>(sizeof candidate)) {
+            return ovErrorFromErrno(errno);
+        }
+        if (candidate == 0) {
+            continue;  // 0 means "no memory" in the daemons' tables
+        }
+        rc = givePath(candidate, path, sizeof path);
+        void *map = nullptr;
+        if (rc == OV_OK) {
+            rc = ovObjCreate(path, size, nullptr, nullptr, &map);
+        }
+        if (rc == OV_OK) {
+            rc = remember(map, size);
+            if (rc != OV_OK) {
+                unlink(path);
+            }
+        }
+        if (rc == OV_OK) {
+            *base = map;
+            *id = candidate;
+        }
+    }
+    return rc;
+}
+
+extern "C" OvRc ovGiveAccess(uint32_t id, void **base, size_t *size) {
+    if (base == nullptr || id == 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    char path[OV_MAX_PATH];
+    OvRc rc = givePath(id, path, sizeof path);
+    if (rc == OV_OK) {
+        rc = mapExisting(path, base, size);
+    }
+    return rc == OV_ERROR_FILE_NOT_FOUND ? static_cast<OvRc>(OV_ERROR_INVALID_PARAMETER) : rc;
+}
+
+extern "C" OvRc ovGiveFree(uint32_t id) {
+    if (id == 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    char path[OV_MAX_PATH];
+    OvRc rc = givePath(id, path, sizeof path);
+    if (rc == OV_OK && unlink(path) != 0) {
+        rc = errno == ENOENT ? static_cast<OvRc>(OV_ERROR_INVALID_PARAMETER) : ovErrorFromErrno(errno);
+    }
+    return rc;
+}
