@@ -1,0 +1,89 @@
+// Where the system profile lives, and making its directory.
+//
+// $ORVANE_PROFILE wins; otherwise root uses the machine-wide file and any
+// other user a file in the XDG data directory.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "profdb.h"
+
+namespace {
+const char kRootProfile[] = "/var/lib/orvane/system.prf";
+const char kUserTail[] = "/orvane/system.prf";
+
+OvRc copyOut(char *out, size_t outSize, const char *a, const char *b) {
+    int n = snprintf(out, outSize, "%s%s", a, b);
+    if (n < 0 || (size_t)n >= outSize) {
+        if (outSize > 0) {
+            out[0] = '\0';
+        }
+        return OV_ERROR_BUFFER_OVERFLOW;
+    }
+    return OV_OK;
+}
+}  // namespace
+
+extern "C" OvRc ovProfilePath(char *out, size_t outSize) {
+    if (out == nullptr || outSize == 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    const char *env = getenv("ORVANE_PROFILE");
+    if (env != nullptr && env[0] != '\0') {
+        return copyOut(out, outSize, env, "");
+    }
+    if (geteuid() == 0) {
+        return copyOut(out, outSize, kRootProfile, "");
+    }
+    // XDG asks that a relative XDG_DATA_HOME be ignored.
+    const char *xdg = getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return copyOut(out, outSize, xdg, kUserTail);
+    }
+    const char *home = getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        out[0] = '\0';
+        return OV_ERROR_PATH_NOT_FOUND;
+    }
+    char base[4096];
+    OvRc rc = copyOut(base, sizeof base, home, "/.local/share");
+    if (rc != OV_OK) {
+        out[0] = '\0';
+        return rc;
+    }
+    return copyOut(out, outSize, base, kUserTail);
+}
+
+OvRc ovPrfMakeParentDir(const char *path) {
+    char dir[4096];
+    size_t len = strnlen(path, sizeof dir);
+    if (len >= sizeof dir) {
+        return OV_ERROR_NAME_TOO_LONG;
+    }
+    memcpy(dir, path, len + 1);
+    char *slash = strrchr(dir, '/');
+    if (slash == nullptr || slash == dir) {
+        return OV_OK;  // current directory or the root
+    }
+    *slash = '\0';
+    // Each prefix in turn, so that every missing component is made.
+    for (char *p = dir + 1;; p++) {
+        if (*p == '/' || *p == '\0') {
+            char saved = *p;
+            *p = '\0';
+            if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
+                int err = errno;
+                return (err == EACCES || err == EPERM || err == EROFS) ? OV_ERROR_ACCESS_DENIED
+                                                                       : OV_ERROR_PATH_NOT_FOUND;
+            }
+            *p = saved;
+            if (saved == '\0') {
+                break;
+            }
+        }
+    }
+    return OV_OK;
+}
