@@ -1,0 +1,32 @@
+// The parser's error report: two lines on standard error naming the file,
+// the position of the token at which the error was found, and the message.
+#include <stdarg.h>
+
+#include "slcprivate.h"
+
+extern "C" void _slcError(const char *path, int line, int col, const char *fmt, ...) {
+    // Trace lines and listings written so far come first when both streams
+    // go to the same place. Written with stdio directly, so a path of any
+    // length is reported whole.
+    fflush(stdout);
+    fprintf(stderr, "SL-Config: Error Parsing File \"%s\"", path);
+    if (line > 0 || col > 0) {
+        fputs(" (", stderr);
+        if (line > 0) {
+            fprintf(stderr, "Line=%d", line);
+        }
+        if (line > 0 && col > 0) {
+            fputs(", ", stderr);
+        }
+        if (col > 0) {
+            fprintf(stderr, "Position=%d", col);
+        }
+        fputc(')', stderr);
+    }
+    fputs("\nSL-Config: ", stderr);
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    fputc('\n', stderr);
+}

@@ -1,0 +1,61 @@
+// confview: checks a SLIP configuration file and prints every interface it
+// defines, field by field. "-d" as the last of two or more arguments turns on
+// the parser's trace. Exit code 1 only when the usage text is shown; a file
+// that cannot be parsed still ends with 0 after "(Error parsing file)".
+#include <stdio.h>
+#include <string.h>
+
+#include "slipconfig.h"
+
+namespace {
+
+void usage(const char *program) {
+    printf("CONFVIEW: Tessel Version 2.0 \n");
+    printf("Usage: %s filename\n", program);
+}
+
+const char *orNone(const char *s) {
+    return s ? s : "(None)";
+}
+
+void printInterface(const SlcInterface *r) {
+    printf("  INTERFACE:\n");
+    printf("    Name = %s\n", r->name);
+    printf("    Device = %s\n", orNone(r->device));
+    printf("    MTU = %d\n", r->mtu);
+    printf("    RTT (rtt,var,min) = %d, %d, %d\n", r->rtt, r->rttvar, r->rttmin);
+    printf("    Pipe (send, recv) = %d, %d\n", r->sendpipe, r->recvpipe);
+    printf("    SSThresh = %d\n", r->ssthresh);
+    printf("    MaxQueue = %d\n", r->queuesize);
+    printf("    MaxFastQ = %d\n", r->fastqueuesize);
+    printf("    UseFastQ = %d\n", static_cast<int>(r->fastqueue));
+    printf("    Compression = %d\n", static_cast<int>(r->compression));
+    printf("    Attachcmd = '%s'\n", orNone(r->attachcmd));
+    printf("    Attachparms = '%s'\n", orNone(r->attachparms));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const char *program = argc > 0 ? argv[0] : "confview";
+    if (argc < 2 || (argc == 2 && argv[1][0] == '?')) {
+        usage(program);
+        return 1;
+    }
+    if (argc > 2 && strcmp(argv[argc - 1], "-d") == 0) {
+        slcDebug = 1;
+    }
+    printf("Parsing file:\n");
+    SlcInterface *list = nullptr;
+    if (slcParse(argv[1], &list) == 1) {
+        printf("\n(Error parsing file)\n");
+    } else {
+        for (const SlcInterface *r = list; r != nullptr; r = r->next) {
+            printInterface(r);
+        }
+    }
+    // The listing is complete: release the list without adding trace lines.
+    slcDebug = 0;
+    slcFree(&list);
+    return 0;
+}
