@@ -1,0 +1,66 @@
+// Private interface of agentlib: the process-wide state and the steps the
+// exported builders and the parser share.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "agentlib.h"
+
+// ---- state.cpp: process-wide state ----------------------------------------
+
+// The packet buffer and its write position; builds write only through
+// dpiPut/dpiPutByte, which refuse to go past the buffer's end.
+extern unsigned char dpiPacketBuffer[DPI_PACKET_BUFFER_SIZE];
+extern size_t dpiWritePos;
+// The trace switch that DPIdebug sets.
+extern int32_t dpiTraceLevel;
+
+// Appends n octets at the write position. Returns 0, or -1 (nothing written)
+// when they would not fit the buffer.
+int dpiPut(const void *data, size_t n);
+int dpiPutByte(unsigned int octet);
+int dpiPutU16(uint32_t v);
+int dpiPutU32(uint32_t v);
+// Appends a text with its NUL.
+int dpiPutText(const char *text);
+
+// Big-endian reads of wire octets.
+inline uint32_t dpiGetU16(const unsigned char *p) { return (uint32_t)p[0] << 8 | p[1]; }
+inline uint32_t dpiGetU32(const unsigned char *p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// ---- records.cpp: record creation and release --------------------------------
+
+// Header creation shared by every builder: zero-filled, version 2.1 release 1.
+snmp_dpi_hdr *dpiNewHeader(int packet_type);
+// Heap copy of a text; NULL for a NULL text or when memory runs out.
+char *dpiCopyText(const char *text);
+// Frees a whole var-bind chain (object identifier, value, node, following next).
+void dpiFreeList(snmp_dpi_set_packet *list);
+// True for the nine value-type codes (the whole argument is compared).
+bool dpiKnownType(int type);
+// A new var bind as mkDPIset/mkDPIlist make it; op names the caller in its
+// messages. NULL on failure.
+snmp_dpi_set_packet *dpiNewVarBind(const char *op, const char *object_id, int type, int value_len,
+                                   const void *value);
+
+// ---- encode.cpp: the encoder -------------------------------------------------
+
+// Encodes a header and its body into the packet buffer; the buffer or NULL.
+extern "C" unsigned char *cDPIpacket(snmp_dpi_hdr *hdr);
+// Appends a var-bind list at the write position. 0 on success, -1 on failure.
+extern "C" int cDPIset(snmp_dpi_set_packet *list);
+
+// ---- build.cpp ---------------------------------------------------------------
+
+// Builds a packet that carries an object identifier (GET, GET_NEXT, SET,
+// REGISTER). The packet or NULL.
+extern "C" unsigned char *mkMIBquery(int packet_type, const char *object_id, const char *group_id,
+                                     int type, int value_len, const void *value);
+
+// ---- parse.cpp ---------------------------------------------------------------
+
+// Parses a packet held in `size` readable octets at packet; reads no more than
+// min(size, 2 + stated length). pDPIpacket is this with size = 2 + stated length.
+snmp_dpi_hdr *dpiParse(const unsigned char *packet, size_t size);
