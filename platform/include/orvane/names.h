@@ -7,7 +7,8 @@
 // case-insensitive), every backslash becomes '!', and the kind of object is a
 // prefix ("sem.", "mtx.", "shm.", "pipe.", "give.") so that an event
 // semaphore and a pipe of the same name never meet. Names that are empty,
-// longer than OV_MAX_NAME, or contain '/', NUL or a ".." component are refused.
+// longer than OV_MAX_NAME, or contain '/', a control character (below 0x20)
+// or a ".." component (the whole name, or between backslashes) are refused.
 #pragma once
 #include <stddef.h>
 #include "orvane/errors.h"
@@ -18,8 +19,10 @@ extern "C" {
 
 enum { OV_MAX_NAME = 255, OV_MAX_PATH = 4096 };
 
-/* Directory of this process's named objects; created (mode 0700) on first use.
- * The returned text is static and stays valid. NULL when it cannot be made. */
+/* Directory of this process's named objects; created (mode 0700, with any
+ * missing parents) when missing. ORVANE_RUNTIME_DIR is read on every call.
+ * The text is per thread and stays valid until the thread's next call. NULL
+ * when it cannot be made (or the default one belongs to another user). */
 const char *ovRuntimeDir(void);
 
 /* Writes the file path of the named object `name` of kind `kindPrefix`

@@ -24,9 +24,11 @@ typedef uint32_t OvHsem;
  * open fails with OV_ERROR_FILE_NOT_FOUND when it does not. */
 OvRc ovEventCreate(const char *name, int initiallyPosted, OvHsem *out);
 OvRc ovEventOpen(const char *name, OvHsem *out);
-/* Posts; OV_ERROR_ALREADY_POSTED is returned (and the count still grows) when it was posted. */
+/* Posts; OV_ERROR_ALREADY_POSTED is returned (and the count still grows) when
+ * it was posted; OV_ERROR_TOO_MANY_POSTS (count unchanged) at 65535 posts. */
 OvRc ovEventPost(OvHsem h);
-/* Waits until posted; OV_ERROR_TIMEOUT when the time runs out. */
+/* Waits until posted (returns at once when it is); OV_ERROR_TIMEOUT when the
+ * time runs out. A time-out of 0 only tests the state. */
 OvRc ovEventWait(OvHsem h, int64_t timeoutMs);
 /* Resets; the number of posts since the last reset goes to *count (may be NULL).
  * OV_ERROR_ALREADY_RESET when it was not posted. */
@@ -38,16 +40,19 @@ OvRc ovEventClose(OvHsem h);
 /* Removes the named object from the runtime directory (owner's shutdown). */
 OvRc ovEventRemove(const char *name);
 
-/* Mutex semaphores. */
+/* Mutex semaphores. Ownership belongs to the requesting thread; its nested
+ * requests count, and each needs its release. */
 OvRc ovMutexCreate(const char *name, int initiallyOwned, OvHsem *out);
 OvRc ovMutexOpen(const char *name, OvHsem *out);
 /* OV_ERROR_TIMEOUT, or OV_ERROR_OWNER_DIED when the last holder died (the
  * caller then holds it and the state is made consistent again). */
 OvRc ovMutexRequest(OvHsem h, int64_t timeoutMs);
+/* OV_ERROR_NOT_OWNER when the calling thread does not own it. */
 OvRc ovMutexRelease(OvHsem h);
 /* Tells whether the mutex is held (*ownerPid = holder's pid, 0 when free);
  * OV_ERROR_OWNER_DIED when the holder died without releasing it. */
 OvRc ovMutexQuery(OvHsem h, int32_t *ownerPid);
+/* OV_ERROR_SEM_BUSY (handle kept) while the calling thread owns it. */
 OvRc ovMutexClose(OvHsem h);
 OvRc ovMutexRemove(const char *name);
 

@@ -14,9 +14,11 @@ extern "C" {
 
 /* Creates a zero-filled segment of `size` octets; OV_ERROR_DUPLICATE_NAME if it exists. */
 OvRc ovShmCreate(const char *name, size_t size, void **base);
-/* Maps an existing segment; its size goes to *size (may be NULL). */
+/* Maps an existing segment; its size goes to *size (may be NULL).
+ * OV_ERROR_FILE_NOT_FOUND when there is none of that name. */
 OvRc ovShmOpen(const char *name, void **base, size_t *size);
-/* Unmaps a segment mapped by create, open or ovGiveAccess. */
+/* Unmaps a segment mapped by create, open, ovGiveAlloc or ovGiveAccess;
+ * OV_ERROR_INVALID_PARAMETER for an address that is not such a base. */
 OvRc ovShmClose(void *base);
 /* Removes the name (the owner's shutdown); mappings stay valid. */
 OvRc ovShmRemove(const char *name);
@@ -25,7 +27,8 @@ OvRc ovShmRemove(const char *name);
 OvRc ovGiveAlloc(size_t size, void **base, uint32_t *id);
 /* Maps giveable memory by id (read and write); OV_ERROR_INVALID_PARAMETER for an unknown id. */
 OvRc ovGiveAccess(uint32_t id, void **base, size_t *size);
-/* Frees the id (the owner's release); mappings stay valid until closed. */
+/* Frees the id (the owner's release); mappings stay valid until closed.
+ * OV_ERROR_INVALID_PARAMETER for an unknown id. */
 OvRc ovGiveFree(uint32_t id);
 
 #ifdef __cplusplus
