@@ -91,6 +91,11 @@ extern "C" OvRc ovProfileOpen(const char *path, OvProfile **out) {
         // The first statements read the file header: a foreign or damaged
         // file fails here, before any value is touched.
         src = sqlite3_exec(prf->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        // In WAL mode NORMAL keeps the file consistent on any crash; only a
+        // power loss may undo the last commits.
+        if (src == SQLITE_OK) {
+            src = sqlite3_exec(prf->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        }
         if (src == SQLITE_OK) {
             src = sqlite3_exec(prf->db, kSchema, nullptr, nullptr, nullptr);
         }

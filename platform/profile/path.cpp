@@ -74,10 +74,16 @@ OvRc ovPrfMakeParentDir(const char *path) {
         if (*p == '/' || *p == '\0') {
             char saved = *p;
             *p = '\0';
-            if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
+            if (mkdir(dir, 0755) != 0) {
                 int err = errno;
-                return (err == EACCES || err == EPERM || err == EROFS) ? OV_ERROR_ACCESS_DENIED
-                                                                       : OV_ERROR_PATH_NOT_FOUND;
+                struct stat st;
+                if (err == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) {
+                    // already there
+                } else if (err == EACCES || err == EPERM || err == EROFS) {
+                    return OV_ERROR_ACCESS_DENIED;
+                } else {
+                    return OV_ERROR_PATH_NOT_FOUND;  // missing, or not a directory
+                }
             }
             *p = saved;
             if (saved == '\0') {
