@@ -15,6 +15,10 @@ namespace {
 
 // Makes dir and every missing parent, the last with mode 0700.
 bool makeDirs(char *dir) {
+    struct stat st;
+    if (stat(dir, &st) == 0) {
+        return S_ISDIR(st.st_mode);  // the usual case: one call, nothing to make
+    }
     for (char *p = dir + 1; *p != '\0'; ++p) {
         if (*p == '/') {
             *p = '\0';
@@ -29,7 +33,6 @@ bool makeDirs(char *dir) {
     if (mkdir(dir, 0700) != 0 && errno != EEXIST) {
         return false;
     }
-    struct stat st;
     return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -13,30 +13,43 @@
 #include "orvane/names.h"
 
 namespace {
+constexpr int kTempTries = 8;
 std::atomic<unsigned> gTempSeq{0};
-}
+}  // namespace
 
 OvRc ovObjCreate(const char *path, size_t size, OvObjInit init, void *ctx, void **base) {
     if (size == 0) {
         return OV_ERROR_INVALID_PARAMETER;
     }
     // The temporary lives beside the target so that link() stays in one
-    // file system; its leading dot keeps it out of every object name.
+    // file system; its leading dot keeps it out of every object name. A
+    // leftover of a killed process may hold a name: then the next is tried.
     char tmp[OV_MAX_PATH];
     const char *slash = strrchr(path, '/');
     int dirLen = slash != nullptr ? static_cast<int>(slash - path) : 0;
-    int n = snprintf(tmp, sizeof tmp, "%.*s/.new.%d.%u", dirLen, path, static_cast<int>(getpid()),
-                     gTempSeq.fetch_add(1));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) {
-        return OV_ERROR_BUFFER_OVERFLOW;
+    int fd = -1;
+    for (int tries = 0; tries < kTempTries && fd < 0; ++tries) {
+        int n = snprintf(tmp, sizeof tmp, "%.*s/.new.%d.%u", dirLen, path, static_cast<int>(getpid()),
+                         gTempSeq.fetch_add(1));
+        if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) {
+            return OV_ERROR_BUFFER_OVERFLOW;
+        }
+        fd = open(tmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            return ovErrorFromErrno(errno);
+        }
     }
-    int fd = open(tmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return ovErrorFromErrno(errno);
+        return OV_ERROR_GENERAL_FAILURE;
     }
     OvRc rc = OV_OK;
     void *map = MAP_FAILED;
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    // Reserving the octets now turns a full file system into an error here
+    // instead of a SIGBUS at the first touch of the mapping.
+    int err = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+        rc = ovErrorFromErrno(err);
+    } else if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
         rc = ovErrorFromErrno(errno);
     } else {
         map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

@@ -54,6 +54,12 @@ struct Slot {
 pthread_mutex_t gTableLock = PTHREAD_MUTEX_INITIALIZER;
 Slot gSlots[kMaxHandles];
 
+// A fork while another thread holds the table lock must not leave the child
+// with a lock nobody will release.
+void lockTable() { pthread_mutex_lock(&gTableLock); }
+void unlockTable() { pthread_mutex_unlock(&gTableLock); }
+const int gForkGuard = pthread_atfork(lockTable, unlockTable, unlockTable);
+
 // What a creator sets before the semaphore becomes visible.
 struct InitValues {
     uint32_t kind;

@@ -29,6 +29,12 @@ struct Mapping {
 pthread_mutex_t gTableLock = PTHREAD_MUTEX_INITIALIZER;
 Mapping gMappings[kMaxMappings];
 
+// A fork while another thread holds the table lock must not leave the child
+// with a lock nobody will release.
+void lockTable() { pthread_mutex_lock(&gTableLock); }
+void unlockTable() { pthread_mutex_unlock(&gTableLock); }
+const int gForkGuard = pthread_atfork(lockTable, unlockTable, unlockTable);
+
 // Records a new mapping; unmaps it again when the table is full.
 OvRc remember(void *base, size_t size) {
     OvRc rc = OV_ERROR_TOO_MANY_HANDLES;
