@@ -1,0 +1,276 @@
+// query_DPI_port against a scripted UDP responder (request octets, retries,
+// short answers, refusals) and against a real net-snmp agent. Both listen on
+// 127.0.0.1:161, so this program runs in a network namespace of its own; the
+// time scale shortens the 3-second waits.
+#include "agentlib.h"
+#include "dpi_test_util.h"
+#include "orvane/timescale.h"
+#include "ovtest.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr const char *kTimeScale = "100";
+
+// The request for a community, as the agent must receive it.
+Bytes request(const std::string &community) {
+    const unsigned n = (unsigned)community.size();
+    return cat({{0x30, (unsigned char)(n + 34), 0x02, 0x01, 0x00, 0x04, (unsigned char)n},
+                Bytes(community.begin(), community.end()),
+                {0xA0, 0x1B, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x10,
+                 0x30, 0x0E, 0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x02, 0x02, 0x01, 0x01,
+                 0x00, 0x05, 0x00}});
+}
+
+// A scripted agent on 127.0.0.1:161: records every datagram and answers the
+// answerOn-th one (1-based; 0 never) with `answer`.
+class Responder {
+public:
+    Responder(int answerOn, Bytes answer) : answerOn_(answerOn), answer_(std::move(answer)) {
+        sock_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(161);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound_ = sock_ >= 0 && bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        if (bound_) {
+            thread_ = std::thread([this] { run(); });
+        }
+    }
+    ~Responder() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        close(sock_);
+    }
+    bool bound() const { return bound_; }
+    // The datagrams seen, once `count` arrived or a short while passed.
+    std::vector<Bytes> received(size_t count) {
+        for (int i = 0; i < 100; i++) {
+            {
+                std::lock_guard<std::mutex> l(m_);
+                if (got_.size() >= count) {
+                    break;
+                }
+            }
+            usleep(5000);
+        }
+        usleep(20000);  // let a surplus datagram show up, too
+        std::lock_guard<std::mutex> l(m_);
+        return got_;
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            pollfd p{sock_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            unsigned char buf[2048];
+            sockaddr_in from{};
+            socklen_t fl = sizeof from;
+            ssize_t n = recvfrom(sock_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fl);
+            if (n < 0) {
+                continue;
+            }
+            size_t count;
+            {
+                std::lock_guard<std::mutex> l(m_);
+                got_.emplace_back(buf, buf + n);
+                count = got_.size();
+            }
+            if ((int)count == answerOn_) {
+                sendto(sock_, answer_.data(), answer_.size(), 0,
+                       reinterpret_cast<sockaddr *>(&from), fl);
+            }
+        }
+    }
+    int sock_ = -1;
+    bool bound_ = false;
+    int answerOn_;
+    Bytes answer_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex m_;
+    std::vector<Bytes> got_;
+};
+
+// A GetResponse for dpiPort.0 whose value is the BER INTEGER `value`.
+Bytes getResponse(const Bytes &value) {
+    const Bytes oid = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x02, 0x02, 0x01, 0x01, 0x00};
+    const Bytes integer = cat({{0x02, (unsigned char)value.size()}, value});
+    const Bytes vb = cat({{0x30, (unsigned char)(oid.size() + integer.size())}, oid, integer});
+    const Bytes vbl = cat({{0x30, (unsigned char)vb.size()}, vb});
+    const Bytes pdu = cat({{0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00}, vbl});
+    const Bytes body = cat({{0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i', 'c', 0xA2,
+                             (unsigned char)pdu.size()},
+                            pdu});
+    return cat({{0x30, (unsigned char)body.size()}, body});
+}
+
+class DpiPortQuery : public OvTempEnv {
+protected:
+    void SetUp() override {
+        OvTempEnv::SetUp();
+        setenv("ORVANE_TIME_SCALE", kTimeScale, 1);
+    }
+    void TearDown() override {
+        unsetenv("ORVANE_TIME_SCALE");
+        OvTempEnv::TearDown();
+    }
+};
+
+TEST_F(DpiPortQuery, RequestOctetsAndPortFromTheLastTwoOctets) {
+    Responder agent(1, getResponse({0x04, 0x01}));
+    ASSERT_TRUE(agent.bound());
+    EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), 1025);
+    const std::vector<Bytes> got = agent.received(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], request("public")) << hex(got[0]);
+    EXPECT_EQ(got[0].size(), 42u);
+    EXPECT_EQ(got[0][1], 0x28);
+    EXPECT_EQ(got[0][6], 6);
+}
+
+TEST_F(DpiPortQuery, AnswerToTheThirdSendStillCounts) {
+    Responder agent(3, getResponse({0x00, 0xff, 0xfe}));
+    ASSERT_TRUE(agent.bound());
+    EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), 0xfffe);
+    EXPECT_EQ(agent.received(3).size(), 3u);
+}
+
+TEST_F(DpiPortQuery, SilentAgentGivesMinusOneAfterThreeWaits) {
+    Responder agent(0, {});
+    ASSERT_TRUE(agent.bound());
+    const int64_t start = ovNowMs();
+    EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), -1);
+    const int64_t took = ovNowMs() - start;
+    EXPECT_GE(took, 3 * ovScaledMs(3000) - 5);
+    const std::vector<Bytes> got = agent.received(3);
+    EXPECT_EQ(got.size(), 3u);
+    for (const Bytes &d : got) {
+        EXPECT_EQ(d, request("public"));
+    }
+}
+
+TEST_F(DpiPortQuery, AnswersTooShortForAPort) {
+    const Bytes answers[] = {{}, {0x04}};
+    for (const Bytes &a : answers) {
+        Responder agent(1, a);
+        ASSERT_TRUE(agent.bound());
+        EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), -1) << a.size();
+    }
+    Responder two(1, {0x04, 0x01});
+    ASSERT_TRUE(two.bound());
+    EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), 1025);
+}
+
+TEST_F(DpiPortQuery, CommunityLengthLimit) {
+    Responder agent(1, getResponse({0x10, 0x00}));
+    ASSERT_TRUE(agent.bound());
+    const std::string longest(93, 'c');
+    EXPECT_EQ(query_DPI_port("127.0.0.1", longest.c_str()), 0x1000);
+    std::vector<Bytes> got = agent.received(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].size(), 129u);
+    EXPECT_EQ(got[0][1], 127);
+    EXPECT_EQ(got[0], request(longest));
+    EXPECT_EQ(query_DPI_port("127.0.0.1", std::string(94, 'c').c_str()), -1);
+    EXPECT_EQ(query_DPI_port("127.0.0.1", std::string(2000, 'c').c_str()), -1);
+    EXPECT_EQ(agent.received(2).size(), 1u);  // nothing sent for those
+}
+
+TEST_F(DpiPortQuery, HostForms) {
+    Responder agent(0, {});
+    ASSERT_TRUE(agent.bound());
+    // A leading digit means a dotted address; letters after it make it invalid,
+    // and an invalid or unknown host is refused without sending anything.
+    EXPECT_EQ(query_DPI_port("127.0.0.1x", "public"), -1);
+    EXPECT_EQ(query_DPI_port("1localhost", "public"), -1);
+    EXPECT_EQ(query_DPI_port("no-such-agent.invalid", "public"), -1);
+    EXPECT_EQ(query_DPI_port("", "public"), -1);
+    EXPECT_EQ(query_DPI_port(nullptr, "public"), -1);
+    EXPECT_EQ(query_DPI_port("127.0.0.1", nullptr), -1);
+    EXPECT_EQ(agent.received(0).size(), 0u);
+    // A name is resolved.
+    EXPECT_EQ(query_DPI_port("localhost", "public"), -1);
+    EXPECT_EQ(agent.received(3).size(), 3u);
+}
+
+// The real net-snmp agent, configured to publish the DPI port 1025.
+class DpiPortRealAgent : public DpiPortQuery {
+protected:
+    void SetUp() override {
+        DpiPortQuery::SetUp();
+        const std::string conf = writeFile(
+            "snmpd.conf", "[snmp] persistentDir " + path("persist") +
+                              "\n"
+                              "rocommunity public 127.0.0.1\n"
+                              "override .1.3.6.1.4.1.2.2.1.1.0 integer 1025\n");
+        const std::string log = path("snmpd.log");
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            int devnull = open("/dev/null", O_RDONLY);
+            dup2(devnull, 0);
+            execlp("snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf.c_str(), "-M", "/nonexistent",
+                   "-m", "", "udp:127.0.0.1:161", (char *)nullptr);
+            _exit(127);
+        }
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status;
+            bool gone = false;
+            for (int i = 0; i < 200 && !gone; i++) {
+                gone = waitpid(pid_, &status, WNOHANG) == pid_;
+                if (!gone) {
+                    usleep(10000);
+                }
+            }
+            if (!gone) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+        }
+        DpiPortQuery::TearDown();
+    }
+    // The first answer while the agent starts up (bounded: about 10 s).
+    int firstAnswer(const char *community) {
+        int port = -1;
+        for (int i = 0; i < 50 && port < 0; i++) {
+            port = query_DPI_port("127.0.0.1", community);
+            if (port < 0) {
+                usleep(100000);
+            }
+        }
+        return port;
+    }
+    pid_t pid_ = -1;
+};
+
+TEST_F(DpiPortRealAgent, AnswersThePublishedPort) {
+    EXPECT_EQ(firstAnswer("public"), 1025) << ovReadFile(path("snmpd.log"));
+    EXPECT_EQ(query_DPI_port("localhost", "public"), 1025);
+    // The agent ignores a request with a community it does not know.
+    EXPECT_EQ(query_DPI_port("127.0.0.1", "private"), -1);
+}
+
+}  // namespace
