@@ -1,0 +1,245 @@
+// The console keyboard over the controlling terminal.
+//
+// The keyboard is /dev/tty, opened once; without a controlling terminal it is
+// standard input. The first mode change saves the terminal's settings and
+// arranges for them to come back on every way out: an exit-time handler
+// (normal end, ovProcessExit), and restore-then-re-raise handlers for the
+// signals that would otherwise end the process with the terminal raw.
+#include "orvane/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "serialprivate.h"
+
+namespace {
+
+std::mutex g_lock;
+int g_kbd = -2;                 // -2 not yet looked for
+bool g_saved = false;           // g_original holds the terminal as found
+termios g_original;
+volatile sig_atomic_t g_restoreFd = -1;  // fd to restore, for signal handlers
+
+constexpr uint32_t kInputSize = 256;
+uint8_t g_input[kInputSize];    // octets read but not yet turned into keys
+uint32_t g_inputLen = 0;
+
+// Signals whose default action ends the process; each gets a handler that
+// restores the terminal first and then hands the signal on.
+const int kFatalSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT,
+                             SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM, SIGUSR1, SIGUSR2};
+struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+int keyboardFd() {
+    if (g_kbd == -2) {
+        int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        g_kbd = fd >= 0 ? fd : STDIN_FILENO;
+    }
+    return g_kbd;
+}
+
+void restoreNow() {
+    int fd = g_restoreFd;
+    if (fd >= 0) {
+        tcsetattr(fd, TCSANOW, &g_original);
+    }
+}
+
+void onFatalSignal(int sig) {
+    restoreNow();
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+        if (kFatalSignals[i] == sig) {
+            sigaction(sig, &g_previous[i], nullptr);
+            break;
+        }
+    }
+    // A fault re-runs the faulting instruction under the previous handler; any
+    // other signal is raised again (it is blocked until this handler returns).
+    if (sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL) {
+        raise(sig);
+    }
+}
+
+void exitRestore() {
+    ovConsoleRestore();
+}
+
+// Saves the terminal as found and sets up every way of putting it back.
+void saveOnce(int fd) {
+    if (g_saved || tcgetattr(fd, &g_original) != 0) {
+        return;
+    }
+    g_saved = true;
+    g_restoreFd = fd;
+    atexit(exitRestore);
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+        // The previous action (the default, or a sanitizer's handler) is kept
+        // and handed the signal once the terminal is back.
+        if (sigaction(kFatalSignals[i], nullptr, &g_previous[i]) != 0 ||
+            (!(g_previous[i].sa_flags & SA_SIGINFO) && g_previous[i].sa_handler == SIG_IGN)) {
+            continue;
+        }
+        struct sigaction mine;
+        memset(&mine, 0, sizeof mine);
+        mine.sa_handler = onFatalSignal;
+        sigemptyset(&mine.sa_mask);
+        sigaction(kFatalSignals[i], &mine, nullptr);
+    }
+}
+
+// Reads more octets into the input buffer, waiting at most waitMs (-1 for
+// ever). Returns 1 when octets came, 0 on time-out, -1 when the input ended.
+int fill(int fd, int waitMs) {
+    if (waitMs >= 0) {
+        pollfd p = {fd, POLLIN, 0};
+        int n;
+        do {
+            n = poll(&p, 1, waitMs);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0) {
+            return 0;
+        }
+    }
+    ssize_t n;
+    do {
+        n = read(fd, g_input + g_inputLen, kInputSize - g_inputLen);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        return -1;
+    }
+    g_inputLen += static_cast<uint32_t>(n);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" OvRc ovKbdGetMode(uint16_t *mode) {
+    if (mode == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    termios t;
+    if (tcgetattr(keyboardFd(), &t) != 0) {
+        *mode = OV_KBD_ECHO_OFF | OV_KBD_BINARY;  // a pipe or file: raw octets
+        return OV_OK;
+    }
+    *mode = static_cast<uint16_t>(((t.c_lflag & ECHO) ? OV_KBD_ECHO_ON : OV_KBD_ECHO_OFF) |
+                                  ((t.c_lflag & ICANON) ? OV_KBD_ASCII : OV_KBD_BINARY));
+    return OV_OK;
+}
+
+extern "C" OvRc ovKbdSetMode(uint16_t mode) {
+    if ((mode & OV_KBD_ECHO_ON) && (mode & OV_KBD_ECHO_OFF)) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    if ((mode & OV_KBD_BINARY) && (mode & OV_KBD_ASCII)) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    int fd = keyboardFd();
+    termios t;
+    if (tcgetattr(fd, &t) != 0) {
+        return OV_OK;  // not a terminal: every mode is already what it reads as
+    }
+    saveOnce(fd);
+    if (mode & OV_KBD_BINARY) {
+        t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+        t.c_oflag &= ~OPOST;
+        t.c_lflag &= ~(ICANON | IEXTEN | ECHONL);
+        t.c_lflag |= ISIG;  // Ctrl-C and Ctrl-\ remain interrupt and break
+        t.c_cflag &= ~(CSIZE | PARENB);
+        t.c_cflag |= CS8;
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    } else if (mode & OV_KBD_ASCII) {
+        const termios &o = g_original;
+        const tcflag_t iflags = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF;
+        t.c_iflag = (t.c_iflag & ~iflags) | (o.c_iflag & iflags);
+        t.c_oflag = (t.c_oflag & ~OPOST) | (o.c_oflag & OPOST);
+        t.c_lflag = (t.c_lflag & ~(ICANON | IEXTEN | ECHONL)) | (o.c_lflag & (ICANON | IEXTEN | ECHONL)) | ICANON;
+        t.c_cc[VSUSP] = o.c_cc[VSUSP];
+    }
+    if (mode & OV_KBD_ECHO_ON) {
+        t.c_lflag |= ECHO;
+    } else if (mode & OV_KBD_ECHO_OFF) {
+        t.c_lflag &= ~(ECHO | ECHONL);
+    }
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        return ovErrorFromErrno(errno);
+    }
+    return OV_OK;
+}
+
+extern "C" OvRc ovKbdCharIn(OvKeyInfo *key) {
+    if (key == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    int fd = keyboardFd();
+    bool ended = false;
+    for (;;) {
+        if (g_inputLen > 0) {
+            uint32_t used = ovKeyDecode(g_input, g_inputLen, ended ? 1 : 0, key);
+            if (used > 0) {
+                memmove(g_input, g_input + used, g_inputLen - used);
+                g_inputLen -= used;
+                return OV_OK;
+            }
+            if (g_inputLen == kInputSize) {
+                ended = true;  // a run too long to be a sequence: decode what there is
+                continue;
+            }
+            int got = fill(fd, OV_KBD_ESC_MS);
+            if (got <= 0) {
+                ended = true;  // nothing more within the escape time: decode as is
+            }
+            continue;
+        }
+        if (fill(fd, -1) < 0) {
+            return OV_ERROR_BROKEN_PIPE;
+        }
+    }
+}
+
+extern "C" OvRc ovKbdOpen(OvHfile *h) {
+    if (h == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    *h = -1;
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return ovErrorFromErrno(errno);
+    }
+    *h = fd;
+    return OV_OK;
+}
+
+extern "C" OvRc ovKbdClose(OvHfile h) {
+    if (h < 0 || close(h) != 0) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    return OV_OK;
+}
+
+OvRc kbdGetType(int fd, void *data, uint32_t dataLen) {
+    if (!isatty(fd)) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    // Every terminal keyboard is reported as enhanced: the cursor block comes
+    // as its own keys, distinct from the keypad.
+    uint8_t type[OV_KBD_TYPE_SIZE] = {OV_KBD_TYPE_ENHANCED, 0, 0, 0, 0, 0};
+    memcpy(data, type, dataLen < sizeof type ? dataLen : sizeof type);
+    return OV_OK;
+}
+
+extern "C" void ovConsoleRestore(void) {
+    restoreNow();
+}

@@ -1,0 +1,199 @@
+// linetalk's main thread: command line, configuration, the driver hand-over,
+// the session's key loop and the way back.
+//
+// Exit codes: 0 F10, usage shown, COM port not opened, interrupt, break or
+// termination; 1 no configuration, parse error, no interface, driver not up,
+// a driver semaphore missing; 2 ESC.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "linetalk.h"
+#include "orvane/console.h"
+#include "orvane/env.h"
+#include "orvane/signals.h"
+#include "orvane/thread.h"
+#include "orvane/timescale.h"
+#include "slipport.h"
+
+LineTalk g_lt;
+
+namespace {
+
+const char *const kUsage[] = {
+    "LINETALK: Tessel Version 2.0)\n",
+    "Provides a simple terminal session with the COM port that is associated\n",
+    "with the SLIP interface defined in the slip.cfg configuration file.\n",
+    "Usage: linetalk [-d] [-w##]\n",
+    "where: -d   = debug mode.  The SLIP driver does not need to be running.\n",
+    "       -w## - wait mode.  LINETALK will wait ## seconds for the SLIP driver\n",
+    "              to have completed startup.\n",
+};
+
+// The key table; the second line takes the port name.
+const char *const kKeyTableHead = "+---------------------------------------------------------+\n";
+const char *const kKeyTableName = "| LINETALK - Tessel Version 2.0              (using %-4.4s) |\n";
+const char *const kKeyTableRest[] = {
+    "+------------+--------------------------------------------+\n",
+    "|    Key     |       Action                               |\n",
+    "+------------+--------------------------------------------+\n",
+    "| F10        | Successful exit (continues Tessel setup)   |\n",
+    "| ESC        | Unsuccessful exit (aborts Tessel setup)    |\n",
+    "| other      | Sent to COM port unchanged.                |\n",
+    "+------------+--------------------------------------------+\n",
+};
+
+// The parsed configuration stays for the whole run: the port name lives in it.
+SlcInterface *g_interfaces = nullptr;
+
+void onSignal(int) {
+    exitHandler();
+}
+
+// "-w" followed by a decimal number as far as it goes; none or 0 gives 30.
+int waitSeconds(const char *arg) {
+    long n = strtol(arg + 2, nullptr, 10);
+    if (n > 1000000000L) {
+        n = 1000000000L;
+    } else if (n < -1000000000L) {
+        n = -1000000000L;
+    }
+    return n == 0 ? 30 : static_cast<int>(n);
+}
+
+// Steps 4 and 5: the port name from the configuration file, or in debug mode
+// from "SLIP.COM" when there is no file.
+void findPortName() {
+    char path[SLIP_CFG_PATH_SIZE];
+    if (slipFindConfig(path, sizeof path) != 0) {
+        if (!g_lt.debug) {
+            ovProcessExit(1);
+        }
+        printf("Checking environment variable slip.com\n");
+        g_lt.port = ovGetEnv("SLIP.COM");
+        if (g_lt.port == nullptr) {
+            printf("Unable to determine COM port to use.\n");
+            pressAnyKeyAndFail();
+        }
+        return;
+    }
+    switch (slipReadInterfaces(path, &g_interfaces)) {
+    case SLIP_LIST_OK:
+        g_lt.port = g_interfaces->device;
+        return;
+    case SLIP_LIST_EMPTY:
+        pressAnyKeyAndFail();
+    case SLIP_LIST_PARSE_FAILED:
+        break;
+    }
+    ovProcessExit(1);
+}
+
+void printKeyTable() {
+    fputs(kKeyTableHead, stdout);
+    printf(kKeyTableName, g_lt.port);
+    for (const char *line : kKeyTableRest) {
+        fputs(line, stdout);
+    }
+}
+
+// Debug mode only: make a read return as soon as one octet has come.
+void setReadMode() {
+    OvSerialControl block;
+    OvRc rc = ovDevControl(g_lt.com, OV_DEVCAT_SERIAL, OV_SERIAL_GET_CONTROL, nullptr, 0, &block, sizeof block);
+    if (rc != OV_OK) {
+        printf("Error %lu during GETDCBINFO IOCtl\n", static_cast<unsigned long>(rc));
+        return;
+    }
+    block.timeouts = static_cast<uint8_t>((block.timeouts & 0xF9) | 0x04);
+    rc = ovDevControl(g_lt.com, OV_DEVCAT_SERIAL, OV_SERIAL_SET_CONTROL, &block, sizeof block, nullptr, 0);
+    if (rc != OV_OK) {
+        printf("Error %lu during SETDCBINFO IOCtl\n", static_cast<unsigned long>(rc));
+    }
+}
+
+}  // namespace
+
+void pressAnyKeyAndFail() {
+    printf("\n\n Press any key to continue\n");
+    fflush(stdout);
+    getchar();
+    ovProcessExit(1);
+}
+
+void exitHandler() {
+    ovConsoleRestore();  // messages after this read as on a normal terminal
+    printf("\n\nExiting...");
+    releasePort();
+    fflush(stdout);
+    ovProcessExit(0);
+}
+
+int main(int argc, char **argv) {
+    const char *first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && first[0] == '?') {
+        for (const char *line : kUsage) {
+            fputs(line, stdout);
+        }
+        return 0;
+    }
+    ovSignalHandlers(onSignal);
+    g_lt.debug = strcmp(first, "-d") == 0;
+    if (strncmp(first, "-w", 2) == 0) {
+        g_lt.waitSeconds = waitSeconds(first);
+    }
+
+    findPortName();
+    if (g_lt.waitSeconds != 0) {
+        waitForDriver(g_lt.waitSeconds);
+    }
+    if (!g_lt.debug) {
+        openDriverSemaphores();
+    }
+    printKeyTable();
+    if (!g_lt.debug) {
+        requestPort();
+    }
+
+    OvRc rc = ovComOpen(g_lt.port, &g_lt.com);
+    if (rc != OV_OK) {
+        printf("Error %lu opening COM port \"%s\"\n", static_cast<unsigned long>(rc), g_lt.port);
+        exitHandler();
+    }
+    if (g_lt.debug) {
+        setReadMode();
+    }
+
+    OvTid reader = 0;
+    rc = ovThreadStart(readerThread, nullptr, READER_STACK, &reader);
+    if (rc != OV_OK) {
+        // Without a reader the session cannot start: leave as on a port failure.
+        printf("Error %lu starting the COM reader\n", static_cast<unsigned long>(rc));
+        exitHandler();
+    }
+    while (g_lt.readerStarted.load() == 0) {
+        ovSleep(1000);
+    }
+    printf("[ Startup Complete ]\n\n");
+    fflush(stdout);
+
+    int key = readKey();
+    while (key != KEY_F10 && key != KEY_ESC) {
+        if (key != KEY_F1 && key != KEY_F2) {
+            uint8_t octet = static_cast<uint8_t>(key & 0xFF);
+            ovFileWrite(g_lt.com, &octet, 1, nullptr);
+        }
+        key = readKey();
+    }
+
+    ovThreadKill(reader);
+    ovFileClose(g_lt.com);
+    g_lt.com = -1;
+    if (!g_lt.debug) {
+        releasePort();
+    }
+    if (key == KEY_ESC) {
+        ovStdoutWrite("\r\n", 2);
+    }
+    ovProcessExit(key == KEY_ESC ? 2 : 0);
+}
