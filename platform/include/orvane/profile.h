@@ -18,7 +18,8 @@
 // the system profile: the call opens the file named above, does its work and
 // closes it again, so such calls keep no state between them. A handle from
 // ovProfileOpen keeps one connection open until ovProfileClose; it may be
-// used from several threads.
+// used from several threads, but not across fork(): a child process opens
+// its own.
 //
 // Results (OvRc, orvane/errors.h):
 //   OV_OK                       done
