@@ -4,29 +4,34 @@
 
 #include "slcprivate.h"
 
+extern "C" {
+FILE *slcReportStream = nullptr;
+}
+
 extern "C" void _slcError(const char *path, int line, int col, const char *fmt, ...) {
+    FILE *out = slcReportStream ? slcReportStream : stderr;
     // Trace lines and listings written so far come first when both streams
     // go to the same place. Written with stdio directly, so a path of any
     // length is reported whole.
     fflush(stdout);
-    fprintf(stderr, "SL-Config: Error Parsing File \"%s\"", path);
+    fprintf(out, "SL-Config: Error Parsing File \"%s\"", path);
     if (line > 0 || col > 0) {
-        fputs(" (", stderr);
+        fputs(" (", out);
         if (line > 0) {
-            fprintf(stderr, "Line=%d", line);
+            fprintf(out, "Line=%d", line);
         }
         if (line > 0 && col > 0) {
-            fputs(", ", stderr);
+            fputs(", ", out);
         }
         if (col > 0) {
-            fprintf(stderr, "Position=%d", col);
+            fprintf(out, "Position=%d", col);
         }
-        fputc(')', stderr);
+        fputc(')', out);
     }
-    fputs("\nSL-Config: ", stderr);
+    fputs("\nSL-Config: ", out);
     va_list ap;
     va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
+    vfprintf(out, fmt, ap);
     va_end(ap);
-    fputc('\n', stderr);
+    fputc('\n', out);
 }

@@ -110,6 +110,10 @@ int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table);
  * Returns SLC_SET_...; nothing is stored unless the result is SLC_SET_OK. */
 int _slcSetParm(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value);
 
+/* Where _slcError writes; NULL (the default) means standard error. Only the
+ * fuzzer changes it, to keep its runs quiet. */
+extern FILE *slcReportStream;
+
 /* Writes the two-line report of an error at `line`, `col` (0: not known) in
  * the file `path`. */
 void _slcError(const char *path, int line, int col, const char *fmt, ...)
