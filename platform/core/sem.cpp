@@ -212,6 +212,10 @@ void lockState(SemShared *s) {
     }
 }
 
+void unlockState(void *sem) {
+    pthread_mutex_unlock(&static_cast<SemShared *>(sem)->state);
+}
+
 bool ownedByCaller(const SemShared *s) {
     return s->ownerPid.load() == getpid() && s->ownerTid.load() == gettid();
 }
@@ -253,6 +257,8 @@ extern "C" OvRc ovEventWait(OvHsem h, int64_t timeoutMs) {
     timespec deadline = deadlineIn(ms == OV_WAIT_FOREVER ? 0 : ms);
     OvRc rc = OV_OK;
     lockState(s);
+    // A thread cancelled in the wait below must not keep the state lock.
+    pthread_cleanup_push(unlockState, s);
     while (s->posts == 0) {
         if (ms == 0) {
             rc = OV_ERROR_TIMEOUT;
@@ -267,7 +273,7 @@ extern "C" OvRc ovEventWait(OvHsem h, int64_t timeoutMs) {
             break;
         }
     }
-    pthread_mutex_unlock(&s->state);
+    pthread_cleanup_pop(1);
     return rc;
 }
 

@@ -138,6 +138,30 @@ TEST_F(CoreNames, RuntimeDirFollowsVariableAndIsPrivate) {
     EXPECT_EQ(ovObjectPath("sem", "\\SEM32\\X", out, sizeof out), OV_ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(CoreNames, DefaultRuntimeDirBelongsToTheUser) {
+    unsetenv("ORVANE_RUNTIME_DIR");
+    const char *dir = ovRuntimeDir();
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(std::string(dir), "/dev/shm/orvane-" + std::to_string(geteuid()));
+    struct stat st;
+    ASSERT_EQ(stat(dir, &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+
+    // Someone else made the default directory of user "nobody": refused.
+    const char *squatted = "/dev/shm/orvane-65534";
+    if (geteuid() != 0 || mkdir(squatted, 0777) != 0) {
+        GTEST_SKIP() << "needs root and a free " << squatted;
+    }
+    pid_t child = ovStartChild([] {
+        if (setuid(65534) != 0) {
+            return 2;
+        }
+        return ovRuntimeDir() == nullptr ? 0 : 1;
+    });
+    EXPECT_EQ(ovWaitChild(child), 0);
+    rmdir(squatted);
+}
+
 TEST_F(CoreNames, NameMapping) {
     const std::string run = path("run");
     const std::string n255(255, 'n');

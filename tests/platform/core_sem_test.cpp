@@ -115,6 +115,26 @@ TEST_F(CoreEvent, PostInChildWakesWaitingParent) {
     EXPECT_EQ(ovEventClose(h), OV_OK);
 }
 
+TEST_F(CoreEvent, CancelledWaiterLeavesEventUsable) {
+    OvHsem h = 0;
+    ASSERT_EQ(ovEventCreate(kEvent, 0, &h), OV_OK);
+    pthread_t t;
+    ASSERT_EQ(pthread_create(
+                  &t, nullptr,
+                  [](void *p) -> void * {
+                      ovEventWait(*static_cast<OvHsem *>(p), OV_WAIT_FOREVER);
+                      return nullptr;
+                  },
+                  &h),
+              0);
+    usleep(20000);
+    ASSERT_EQ(pthread_cancel(t), 0);
+    ASSERT_EQ(pthread_join(t, nullptr), 0);
+    EXPECT_EQ(ovEventPost(h), OV_OK);
+    EXPECT_EQ(ovEventWait(h, 0), OV_OK);
+    EXPECT_EQ(ovEventClose(h), OV_OK);
+}
+
 TEST_F(CoreEvent, WaitTimesOutOnScaledTime) {
     OvScopedEnv scale("ORVANE_TIME_SCALE", "100");
     OvHsem h = 0;
