@@ -232,7 +232,7 @@ extern "C" OvRc ovProfileQueryString(OvProfile *prf, const char *app, const char
     if (rc != OV_OK) {
         return rc;
     }
-    const unsigned char *nul = (const unsigned char *)memchr(v.data, '\0', v.size);
+    const unsigned char *nul = v.size ? (const unsigned char *)memchr(v.data, '\0', v.size) : nullptr;
     size_t len = nul ? (size_t)(nul - v.data) : v.size;
     if (len >= bufSize) {
         len = bufSize - 1;

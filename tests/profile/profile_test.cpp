@@ -82,6 +82,9 @@ TEST_F(ProfileTest, ShortBuffersTakeTheFirstPartAndSayMoreData) {
     EXPECT_STREQ(buf, "abcdef");
     EXPECT_EQ(ovProfileQueryString(OV_PROFILE_SYSTEM, "APP", "none", buf, sizeof buf), OV_ERROR_FILE_NOT_FOUND);
     EXPECT_STREQ(buf, "");
+    ASSERT_EQ(ovProfileWrite(OV_PROFILE_SYSTEM, "APP", "zero", nullptr, 0), OV_OK);
+    EXPECT_EQ(ovProfileQueryString(OV_PROFILE_SYSTEM, "APP", "zero", buf, sizeof buf), OV_OK);
+    EXPECT_STREQ(buf, "");
 }
 
 TEST_F(ProfileTest, IntegersReadTheLeadingNumberAndKeepThePresetOtherwise) {
