@@ -46,6 +46,9 @@ struct SemShared {
     std::atomic<uint32_t> ownerDied; // mutex: a dead holder was seen, not yet reported by a request
 };
 
+// Other processes see these fields through the mapping: no hidden locks.
+static_assert(std::atomic<int32_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
+
 struct Slot {
     SemShared *sem;  // nullptr when free
     uint32_t kind;
