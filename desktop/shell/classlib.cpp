@@ -1,0 +1,239 @@
+// Shared pieces of the terminal-object class libraries (see dkclasslib.h).
+#include "orvane/dkclasslib.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+void dkclTrace(const char *file, int line, const char *className, const char *label) {
+    if (dkTraceLevel() <= 0) {
+        return;
+    }
+    const char *base = strrchr(file, '/');
+    dkPrintf("\"%s\": %d:\tIn %s:%s \n", base != nullptr ? base + 1 : file, line, className, label);
+}
+
+DkObject *dkclNewClass(const DkclClassSpec *spec, int major, int minor) {
+    if ((major != 0 && major != spec->major) || (minor != 0 && minor > spec->minor)) {
+        dkPrintf("%s: Error, bad version numbers.\n", spec->entryName);
+        dkRaiseError(DK_ERROR_BAD_VERSION);
+        return nullptr;
+    }
+    if (*spec->classObject != nullptr) {
+        return *spec->classObject;
+    }
+    if (dkClassManager() == nullptr) {
+        dkEnvironmentStart();
+        if (dkClassManager() == nullptr) {
+            dkRaiseError(DK_ERROR_NO_CLASS_MANAGER);
+            return nullptr;
+        }
+    }
+    if (spec->parentNew != nullptr) {
+        spec->parentNew(spec->parentMajor, spec->parentMinor);
+    }
+    DkObject *parent = dkFindClass(spec->parentName, spec->parentMajor, spec->parentMinor);
+    if (parent == nullptr) {
+        dkRaiseError(DK_ERROR_NO_PARENT);
+        return nullptr;
+    }
+    DkObject *meta = nullptr;
+    if (spec->metaNew != nullptr) {
+        spec->metaNew(0, 0);
+        meta = dkFindClass(spec->metaName, 0, 0);
+        if (meta == nullptr) {
+            dkRaiseError(DK_ERROR_NO_METACLASS);
+            return nullptr;
+        }
+    } else {
+        meta = dkClassOf(parent);
+    }
+    DkObject *cls = dkClassCreate(meta);
+    if (cls == nullptr || !dkClassInit(cls, spec->name, parent, spec->dataSize, spec->methodCount,
+                                       spec->major, spec->minor)) {
+        return nullptr;
+    }
+    for (int i = 0; i < spec->methodCount; ++i) {
+        spec->tokens[i] = dkClassAddMethod(cls, spec->methods[i].name, "----", spec->methods[i].proc,
+                                           dkRedispatchStub, dkApplyStub);
+    }
+    for (int i = 0; i < spec->overrideCount; ++i) {
+        dkClassOverride(cls, spec->overrides[i].name, spec->overrides[i].proc);
+    }
+    spec->cclassData->instanceDataToken = dkClassDataToken(cls);
+    spec->cclassData->parentMtab = dkClassParentTable(cls);
+    if (!dkClassReady(cls)) {
+        return nullptr;
+    }
+    *spec->classObject = cls;
+    return cls;
+}
+
+int dkclRestore(DkObject *self, uint32_t reserved, const DkMethodTable *parentMtab, void *inst,
+                uint32_t instSize, DkclParseDetailsFn parse) {
+    DkRestoreStateFn parentRestore =
+        reinterpret_cast<DkRestoreStateFn>(dkResolveInTable(parentMtab, DkProgramClassData.dkRestoreState));
+    if (parentRestore == nullptr || !parentRestore(self, reserved)) {
+        return 0;
+    }
+    memset(inst, 0, instSize);
+    *static_cast<uint32_t *>(inst) = instSize;
+    DkQueryProgDetailsFn query =
+        reinterpret_cast<DkQueryProgDetailsFn>(dkResolveByName(self, "dkQueryProgDetails"));
+    uint32_t size = 0;
+    if (query == nullptr || !query(self, nullptr, &size) || size == 0) {
+        return 1;
+    }
+    DkProgDetails *details = static_cast<DkProgDetails *>(dkAllocMem(self, size));
+    if (details == nullptr) {
+        return 1;
+    }
+    if (query(self, details, &size)) {
+        parse(inst, details);
+    }
+    dkFreeMem(self, details);
+    return 1;
+}
+
+DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const DkclPageSpec *spec,
+                        char *tabBuffer, size_t tabSize) {
+    ovModLoadString(module, spec->tabStringId, tabBuffer, tabSize);
+    DkPageInfo page;
+    memset(&page, 0, sizeof page);
+    page.size = sizeof page;
+    page.windowProc = spec->windowProc;
+    page.resourceModule = module;
+    page.createParam = self;
+    page.dialogId = spec->dialogId;
+    page.style = DK_PAGE_MAJOR | DK_PAGE_AUTOSIZE;
+    page.insertion = DK_PAGE_FIRST;
+    page.tabText = tabBuffer;
+    page.defaultHelpPanel = spec->defaultHelpPanel;
+    page.helpLibrary = spec->helpLibrary;
+    // The subtable is a constant resource of the module: nothing to free.
+    page.helpSubtable = ovModFindHelpSubtable(module, spec->helpSubtableId);
+    page.helpSubtableModule = module;
+    return dkInsertSettingsPage(self, notebook, &page);
+}
+
+void dkclQueryFirstWord(OvHwnd page, uint32_t ctlId, char *out, size_t fieldSize) {
+    if (fieldSize == 0) {
+        return;
+    }
+    char *text = static_cast<char *>(calloc(1, fieldSize));
+    out[0] = '\0';
+    if (text == nullptr) {
+        return;
+    }
+    ovWinQueryText(ovWinFromId(page, ctlId), text, fieldSize);
+    const char *p = text;
+    while (*p == ' ') {
+        ++p;
+    }
+    size_t n = strcspn(p, " ");
+    memcpy(out, p, n);
+    out[n] = '\0';
+    free(text);
+}
+
+void dkclActivateOnShow(OvHwnd page, OvMParam flags) {
+    if ((flags & (OV_SWP_SHOW | OV_SWP_ZORDER)) != 0 && (flags & OV_SWP_ACTIVATE) == 0) {
+        ovWinSetActive(page);
+    }
+}
+
+void dkclPageKeepObject(OvHwnd page, DkObject *obj) {
+    ovWinSetPtr(page, OV_QWL_USER, obj);
+}
+
+DkObject *dkclPageObject(OvHwnd page) {
+    return static_cast<DkObject *>(ovWinQueryPtr(page, OV_QWL_USER));
+}
+
+void dkclPageDestroyed(DkObject *obj, OvHwnd page, uint32_t pageNumber, DkToken doWindowProcessing,
+                       DkToken doOurSave) {
+    DkclDoWindowProcessingFn work = reinterpret_cast<DkclDoWindowProcessingFn>(dkResolve(obj, doWindowProcessing));
+    DkclDoOurSaveFn save = reinterpret_cast<DkclDoOurSaveFn>(dkResolve(obj, doOurSave));
+    if (work != nullptr) {
+        work(obj, page, pageNumber, DKCL_APPLY);
+    }
+    if (save != nullptr) {
+        save(obj);
+    }
+}
+
+void dkclCopyCut(char *dst, size_t size, const char *src) {
+    if (size == 0) {
+        return;
+    }
+    size_t n = src != nullptr ? strnlen(src, size - 1) : 0;
+    if (n > 0) {
+        memcpy(dst, src, n);
+    }
+    dst[n] = '\0';
+}
+
+int32_t dkclDecimal(const char *text) {
+    const char *p = text;
+    int negative = 0;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    long long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (v <= INT_MAX) {
+            v = v * 10 + (*p - '0');
+        }
+    }
+    if (negative) {
+        v = -v;
+    }
+    if (v > INT_MAX) {
+        return INT_MAX;
+    }
+    if (v < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int32_t>(v);
+}
+
+int dkclSplitWords(DkclWords *w, const char *text) {
+    w->buffer = strdup(text != nullptr ? text : "");
+    w->count = 0;
+    size_t len = w->buffer != nullptr ? strlen(w->buffer) : 0;
+    w->word = static_cast<char **>(calloc(len / 2 + 1, sizeof(char *)));
+    if (w->buffer == nullptr || w->word == nullptr) {
+        dkclFreeWords(w);
+        return 0;
+    }
+    for (char *p = w->buffer; *p != '\0';) {
+        if (*p == ' ') {
+            *p++ = '\0';
+            continue;
+        }
+        w->word[w->count++] = p;
+        while (*p != '\0' && *p != ' ') {
+            ++p;
+        }
+    }
+    return 1;
+}
+
+void dkclFreeWords(DkclWords *w) {
+    free(w->buffer);
+    free(w->word);
+    w->buffer = nullptr;
+    w->word = nullptr;
+    w->count = 0;
+}
+
+OvHmod dkclModuleHandle(const char *name, OvHmod *cache) {
+    if (*cache == 0) {
+        OvHmod mod = 0;
+        if (ovModQueryHandle(name, &mod) == OV_OK) {
+            *cache = mod;
+        }
+    }
+    return *cache;
+}
