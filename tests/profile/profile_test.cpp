@@ -309,7 +309,9 @@ TEST_F(ProfileTest, AFileTheUserMayNotReadGivesAccessDenied) {
     std::string file = shared + "/system.prf";
     setenv("ORVANE_PROFILE", file.c_str(), 1);
     ASSERT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v"), OV_OK);
-    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    // Root's file is closed to the user the child becomes; anyone else
+    // closes it to themselves.
+    ASSERT_EQ(chmod(file.c_str(), geteuid() == 0 ? 0600 : 0), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
