@@ -1,0 +1,117 @@
+// The person at the screen: the scripted user, the renderer seam and fault
+// injection of the window model.
+//
+// Scripted user. A test registers a script before it runs code that opens
+// modal dialogs or message boxes. The model calls the script with each such
+// frame right after it is initialised (nested dialogs call it again from
+// inside the outer call). The script acts through the ovUser* calls, which do
+// what a person's keyboard and mouse would: they go through the window
+// procedures, filters included, and refuse disabled or hidden controls. When
+// the script returns and the frame is still running, it is cancelled.
+//
+// Renderer. A renderer draws the model and turns input into the same ovUser*
+// calls. It is a table of functions; the model starts with none ("no
+// screen"). Every hook may be NULL.
+//
+// Fault injection. ovWinFailCall makes the next calls of a named model
+// function fail with a given code, so callers' failure paths can be tested.
+#pragma once
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#include "orvane/window.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Scripted user ------------------------------------------------------ */
+
+/* Called with each modal frame (dialog or message box) when it opens. */
+typedef void (*OvScriptFn)(OvHwnd frame, void *ctx);
+
+/* Registers (fn != NULL) or removes the script of this process. */
+void ovScriptSet(OvScriptFn fn, void *ctx);
+bool ovScriptActive(void);
+
+/* Types text into a control as key presses: focuses the control, then sends
+ * each character as OV_MSG_CHAR (press, then release) to its procedure; the
+ * class procedure inserts it at the end unless it is refused (read-only, the
+ * text limit, a filter that consumes it). Returns the number of characters
+ * that changed the text. */
+uint32_t ovUserType(OvHwnd ctl, const char *text);
+/* Pastes text: inserted at the end without key messages, cut at the limit. */
+bool ovUserPaste(OvHwnd ctl, const char *text);
+/* Empties a text control as select-all + delete would (change notified). */
+bool ovUserClear(OvHwnd ctl);
+/* Presses a virtual key (OV_VK_*) on the control that has the focus in the
+ * control's dialog, or on ctl itself. Unused keys go up to the owner. */
+bool ovUserKey(OvHwnd ctl, uint32_t vkey);
+/* Clicks a push button (command to its owner, or help for OV_BS_HELP), a
+ * check box or a radio button (OV_NOTE_CLICKED). */
+bool ovUserClick(OvHwnd ctl);
+/* Clicks the control `id` of frame. */
+bool ovUserClickId(OvHwnd frame, uint32_t id);
+/* Moves the focus as a mouse click into a field would. */
+bool ovUserFocus(OvHwnd ctl);
+/* Spins a spin button by steps (positive up, negative down), one
+ * OV_NOTE_SPINCHANGE per step. */
+bool ovUserSpin(OvHwnd ctl, int32_t steps);
+/* Picks list item `index` of a combination box. */
+bool ovUserSelect(OvHwnd ctl, uint32_t index);
+/* Selects a notebook page as a click on its tab would. */
+bool ovUserSelectPage(OvHwnd nb, uint32_t pageId);
+/* Answers a message box frame with one of its buttons (OV_MBID_*). */
+bool ovUserAnswer(OvHwnd box, uint32_t mbid);
+
+/* Number of beeps sounded since the process started. */
+uint32_t ovUserBeepCount(void);
+
+/* ---- Renderer seam ------------------------------------------------------ */
+
+enum {
+    OV_CHANGE_TEXT = 0x01, OV_CHANGE_STATE = 0x02, OV_CHANGE_POS = 0x04,
+    OV_CHANGE_LIST = 0x08, OV_CHANGE_FOCUS = 0x10, OV_CHANGE_ICON = 0x20
+};
+
+typedef struct OvRenderer {
+    const char *name;                               /* e.g. "x11" */
+    bool (*hasScreen)(void);                        /* can show windows */
+    void (*created)(OvHwnd hwnd);                   /* after creation */
+    void (*changed)(OvHwnd hwnd, uint32_t what);    /* OV_CHANGE_* */
+    void (*destroyed)(OvHwnd hwnd);                 /* before removal */
+    /* Runs the event loop until ovDlgIsDismissed(frame). */
+    void (*runModal)(OvHwnd frame);
+    void (*showHelp)(OvHelp help, uint32_t panel);
+    void (*beep)(uint32_t frequencyHz, uint32_t durationMs);
+} OvRenderer;
+
+/* Installs a renderer (NULL = none, the default). The table must outlive
+ * its use. */
+void ovRendererSet(const OvRenderer *r);
+const OvRenderer *ovRendererGet(void);
+
+/* Complete state of one window, for renderers and tests. */
+typedef struct OvWinInfo {
+    uint32_t cls, id, style;
+    OvHwnd parent, owner;
+    OvWinPos pos;           /* dialog units, bottom-left origin */
+    bool enabled, visible, checked, focused;
+    uint32_t limit;         /* text limit (entry, MLE, combo) */
+    int32_t spinValue;      /* spin value or list position */
+    uint32_t listCount;     /* combo list items / spin list entries */
+    uint32_t selection;     /* combo selection, OV_LIT_NONE when none */
+    OvHicon icon;
+} OvWinInfo;
+bool ovWinQueryInfo(OvHwnd hwnd, OvWinInfo *out);
+
+/* ---- Fault injection ---------------------------------------------------- */
+
+/* The next `count` calls of the model function `name` (e.g. "ovWinSetPtr",
+ * "ovWinQueryPtr", "ovHelpCreate", "ovHelpAssociate") fail with code `rc`.
+ * count 0 clears it. */
+void ovWinFailCall(const char *name, uint32_t count, OvRc rc);
+
+#ifdef __cplusplus
+}
+#endif
