@@ -10,12 +10,16 @@
 #include <string.h>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // The trace goes to standard output; keep it out of the fuzzer's log.
+    // The trace goes to standard output and the parser's complaints to the
+    // stderr stream; keep both out of the fuzzer's log. libFuzzer keeps its
+    // own copy of the original stderr stream and the sanitizers write to
+    // descriptor 2, so their reports still arrive.
     if (freopen("/dev/null", "w", stdout) == nullptr) {
         return 0;
     }
-    if (freopen("/dev/null", "w", stderr) == nullptr) {
-        return 0;
+    FILE *quiet = fopen("/dev/null", "w");
+    if (quiet != nullptr) {
+        stderr = quiet;
     }
     return 0;
 }
