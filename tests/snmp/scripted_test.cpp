@@ -1,0 +1,290 @@
+// mibscan, the real program, against a scripted agent on 127.0.0.1:161 and a
+// real reqrelayd: the exchange's rules (resend only after a time-out, answers
+// that are not awaited waited past, three sends at most), the walkers'
+// handling of error-status, the fixed section order, and the command line.
+// Waits run under ORVANE_TIME_SCALE=1000, so 30 s is 30 ms.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "orvane/shm.h"
+#include "ovtest.h"
+#include "peers.h"
+
+namespace {
+const int kScale = 1000;
+const long long kScaledWaitMs = 30000 / kScale;
+const int32_t kFirstId = 1000;
+
+Mib standardMib() {
+    Mib m;
+    const std::string sys = "1.3.6.1.2.1.1.";
+    mibPut(m, sys + "1.0", Str("scripted agent"));
+    mibPut(m, sys + "2.0", Oid("1.3.6.1.4.1.9999.1"));
+    mibPut(m, sys + "3.0", Ticks(0xfffffff0u));
+    mibPut(m, sys + "4.0", Str("ops"));
+    mibPut(m, sys + "5.0", Str("box"));
+    mibPut(m, sys + "6.0", Str("lab"));
+    mibPut(m, sys + "7.0", Int(72));
+    const std::string ifE = "1.3.6.1.2.1.2.2.1.";
+    mibPut(m, ifE + "1.1", Int(1));
+    mibPut(m, ifE + "2.1", Str("eth0"));
+    mibPut(m, ifE + "3.1", Int(6));
+    const std::string tcp = "1.3.6.1.2.1.6.";
+    for (int k = 1; k <= 12; k++) {
+        mibPut(m, tcp + std::to_string(k) + ".0", k <= 4 ? Int(k) : k == 9 ? Gauge(9) : Counter(k));
+    }
+    // The connection table has no rport column (5).
+    const std::string conn = tcp + "13.1.";
+    const std::string rowA = ".127.0.0.1.199.0.0.0.0.0", rowB = ".127.0.0.1.5000.127.0.0.1.6000";
+    mibPut(m, conn + "1" + rowA, Int(2));
+    mibPut(m, conn + "1" + rowB, Int(5));
+    mibPut(m, conn + "2" + rowA, Addr(127, 0, 0, 1));
+    mibPut(m, conn + "2" + rowB, Addr(127, 0, 0, 1));
+    mibPut(m, conn + "3" + rowA, Int(199));
+    mibPut(m, conn + "3" + rowB, Int(5000));
+    mibPut(m, conn + "4" + rowA, Addr(0, 0, 0, 0));
+    mibPut(m, conn + "4" + rowB, Addr(127, 0, 0, 1));
+    mibPut(m, tcp + "14.0", Counter(14));
+    mibPut(m, tcp + "15.0", Counter(15));
+    mibPut(m, "1.3.6.1.2.1.7.1.0", Counter(1));
+    return m;
+}
+
+const std::string kSysOut =
+    "\nSYSTEM group\n\n"
+    "Descr  scripted agent\nObjectId  1.3.6.1.4.1.9999.1\nUpTime  4294967280\nContact  ops\nName  box\n"
+    "Location  lab\nServices  72\n";
+const std::string kTcpOut =
+    "\nTCP group\n\n"
+    "RtoAlgorithm  1\nRtoMin  2\nRtoMax  3\nMaxConn  4\nActiveOpens  5\nPassiveOpens  6\nAttemptFails  7\n"
+    "EstabResets  8\nCurrEstab  9\nInSegs  10\nOutSegs  11\nRetransSegs  12\nInErr  14\nOutRsts  15\n";
+
+class Scripted : public OvTempEnv {
+protected:
+    void SetUp() override {
+        OvTempEnv::SetUp();
+        relay_ = startReqrelayd(dir(), kFirstId);
+        ASSERT_GT(relay_, 0) << ovReadFile(path("reqrelayd.log"));
+    }
+    void TearDown() override {
+        agent_.stop();
+        EXPECT_EQ(stopProcess(relay_), 0);
+        OvTempEnv::TearDown();
+    }
+    // Starts the agent: every request answered from the MIB unless the
+    // override returns true (having filled `out` with what to send instead).
+    void serve(const Mib &mib,
+               std::function<bool(int, const SeenRequest &, std::vector<Bytes> &)> override = nullptr) {
+        ASSERT_TRUE(agent_.start([mib, override](int n, const SeenRequest &req) {
+            std::vector<Bytes> out;
+            if (override && override(n, req, out)) {
+                return out;
+            }
+            return std::vector<Bytes>{answerFromMib(mib, req)};
+        }));
+    }
+    OvRunResult mibscan(const std::vector<std::string> &keywords, const std::string &host = "127.0.0.1") {
+        std::vector<std::string> argv = {ovBin("mibscan"), host, "public"};
+        argv.insert(argv.end(), keywords.begin(), keywords.end());
+        return ovRun(argv, "", {"ORVANE_TIME_SCALE=" + std::to_string(kScale)}, 30);
+    }
+    pid_t relay_ = -1;
+    ScriptedAgent agent_;
+};
+
+TEST_F(Scripted, RequestIdsComeFromTheSharedCounter) {
+    serve(standardMib());
+    OvRunResult r = mibscan({"sys"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kSysOut);
+    std::vector<SeenRequest> seen = agent_.seen();
+    ASSERT_EQ(seen.size(), 8u);  // objects 1 to 7 and the GETNEXT that leaves the group
+    for (size_t i = 0; i < seen.size(); i++) {
+        EXPECT_EQ(seen[i].reqid, kFirstId + static_cast<int32_t>(i));
+        EXPECT_EQ(seen[i].kind, i == 0 ? 1 : 2);
+    }
+    EXPECT_EQ(readCounter(), static_cast<uint32_t>(kFirstId + 8));
+}
+
+// A stale answer, a trap and another PDU arrive before the answer: each is
+// passed over without a resend, and the trap is printed.
+TEST_F(Scripted, AnswersNotAwaitedAreWaitedPast) {
+    Bytes trap = Trap("1.3.6.1.4.1.9999", Addr(127, 0, 0, 1), 2, 0, 1234, VarBind("1.3.6.1.2.1.2.2.1.1.3", Int(3)));
+    Mib mib = standardMib();
+    serve(mib, [&](int n, const SeenRequest &req, std::vector<Bytes> &out) {
+        if (n != 0) {
+            return false;
+        }
+        out = {Response(req.reqid - 1, VarBind("1.3.6.1.2.1.1.1.0", Str("stale"))), trap,
+               Message(0xA0, req.reqid, 0, 0, VarBind("1.3.6.1.2.1.1.1.0", Null())), answerFromMib(mib, req)};
+        return true;
+    });
+    OvRunResult r = mibscan({"sys"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\nSYSTEM group\n\ntrap received from [1.3.6.1.4.1.9999] 127.0.0.1:  (2,3) time stamp=1234\n" +
+                         kSysOut.substr(strlen("\nSYSTEM group\n\n")));
+    EXPECT_EQ(r.err, "parse_SNMP_packet:  corrupted packet\n");
+    std::vector<SeenRequest> seen = agent_.seen();
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_NE(seen[0].reqid, seen[1].reqid);
+}
+
+TEST_F(Scripted, ResendOnlyAfterATimeOut) {
+    serve(standardMib(), [](int n, const SeenRequest &, std::vector<Bytes> &out) {
+        out.clear();
+        return n == 0;  // the first datagram goes unanswered
+    });
+    OvRunResult r = mibscan({"sys"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kSysOut);
+    std::vector<SeenRequest> seen = agent_.seen();
+    ASSERT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen[0].reqid, seen[1].reqid);
+    EXPECT_GE(seen[1].atMs - seen[0].atMs, kScaledWaitMs - 1);
+}
+
+TEST_F(Scripted, NoAnswerAfterThreeSends) {
+    serve(standardMib(), [](int, const SeenRequest &, std::vector<Bytes> &out) {
+        out.clear();
+        return true;
+    });
+    OvRunResult r = mibscan({"sys", "tcp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "\nSYSTEM group\n\n");
+    EXPECT_EQ(r.err, "could not receive response\n");
+    std::vector<SeenRequest> seen = agent_.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t i = 1; i < seen.size(); i++) {
+        EXPECT_EQ(seen[i].reqid, seen[0].reqid);
+        EXPECT_GE(seen[i].atMs - seen[i - 1].atMs, kScaledWaitMs - 1);
+    }
+}
+
+TEST_F(Scripted, UndecodableAnswerEndsTheRun) {
+    Bytes big = Response(kFirstId, VarBind("1.3.6.1.2.1.1.1.0", Str(std::string(1400, 'x'))));
+    struct {
+        const char *title;
+        Bytes datagram;
+        const char *errStart;
+    } cases[] = {
+        {"garbage", S("\x01\x02\x03"), "parse_SNMP_packet: cannot parse packet (ps2pe)\n\t"},
+        {"oversized", big, "parse_SNMP_packet: cannot parse packet (ps2pe)\n\t"},
+        {"negative length", {0x30, 0x84, 0xff, 0xff, 0xff, 0xff, 0x02, 0x01, 0x00}, "parse_SNMP_packet: cannot parse packet (ps2pe)\n\t"},
+        {"wrongly nested", T(0x30, cat({Int(0), Int(0), Str("public")})), "[UNIV 16] {"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        Bytes d = c.datagram;
+        ScriptedAgent agent;
+        ASSERT_TRUE(agent.start([d](int, const SeenRequest &) { return std::vector<Bytes>{d}; }));
+        OvRunResult r = mibscan({"sys"});
+        agent.stop();
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("could not receive response\n"), std::string::npos);
+    }
+}
+
+TEST_F(Scripted, GroupWalkErrorStatus) {
+    Mib noFirst = standardMib();
+    noFirst.erase({1, 3, 6, 1, 2, 1, 1, 1, 0});
+    serve(noFirst, [](int n, const SeenRequest &req, std::vector<Bytes> &out) {
+        if (n != 1) {
+            return false;
+        }
+        out = {Response(req.reqid, VarBind(req.names[0], Null()), 4, 1)};  // readOnly for object 2
+        return true;
+    });
+    OvRunResult r = mibscan({"sys"});
+    EXPECT_EQ(r.exitCode, 0);
+    // Object 1 is missing (noSuchName, silent), object 2 fails (reported),
+    // the walk goes on with object 3.
+    EXPECT_EQ(r.out, "\nSYSTEM group\n\nUpTime  4294967280\nContact  ops\nName  box\nLocation  lab\nServices  72\n");
+    EXPECT_EQ(r.err, "Read only: ");
+    std::vector<SeenRequest> seen = agent_.seen();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[2].names, std::vector<std::string>{"1.3.6.1.2.1.1.3.0"});
+    EXPECT_EQ(seen[2].kind, 1);
+}
+
+TEST_F(Scripted, GroupProbingStopsAtTheLastObject) {
+    serve(Mib{});
+    OvRunResult r = mibscan({"sys"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\nSYSTEM group\n\n");
+    EXPECT_EQ(agent_.seen().size(), 7u);
+}
+
+TEST_F(Scripted, TableWalkErrorStatusEndsOnlyTheTable) {
+    serve(standardMib(), [](int n, const SeenRequest &req, std::vector<Bytes> &out) {
+        if (n != 0) {
+            return false;
+        }
+        out = {Response(req.reqid, {}, 5, 0)};
+        return true;
+    });
+    OvRunResult r = mibscan({"sys", "iftab"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\nInterface table\n" + kSysOut);
+    EXPECT_EQ(r.err, "Unknown\n");
+}
+
+TEST_F(Scripted, TablesAndTheFixedSectionOrder) {
+    serve(standardMib());
+    OvRunResult r = mibscan({"conf", "tcp", "iftab", "tcptab", "sys", "iproute", "tcp"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "\nIP routing table\n"
+              "\nTCP connection table\n  state     l_addr    lport    r_addr       rport\n"
+              "    2       127.0.0.1  199         0.0.0.0\n"
+              "    5       127.0.0.1 5000       127.0.0.1\n"
+              "\nInterface table\n\nIndex  1\nDescr  eth0\nType  6" +
+                  kSysOut + kTcpOut +
+                  "\nMachine configuration group\nMachine Type \nMemory \n"
+                  "\nAdapters:\n Index Type Description Slot\n"
+                  "Fixed disks:\n Index Type   Drive Size\n"
+                  "Software:\n Index Descr Time of Installation\n");
+    // The agent has nothing after the tcp group's end: each conf table's
+    // first GETNEXT is answered noSuchName.
+    EXPECT_EQ(r.err, "No such name\nNo such name\nNo such name\n");
+
+    OvRunResult twice = mibscan({"sys", "tcp", "sys"});
+    OvRunResult reversed = mibscan({"tcp", "sys"});
+    EXPECT_EQ(twice.out, kSysOut + kTcpOut);
+    EXPECT_EQ(reversed.out, kSysOut + kTcpOut);
+}
+
+TEST_F(Scripted, CommandLineAndStartUpFailures) {
+    serve(standardMib());
+    OvRunResult usage = ovRun({ovBin("mibscan"), "127.0.0.1", "public"});
+    EXPECT_EQ(usage.exitCode, 1);
+    EXPECT_EQ(usage.out.rfind("usage:  " + ovBin("mibscan") +
+                                  " host community [sys][ip][icmp][udp][tcp][tcptab][udptab][iproute]\n"
+                                  "                           [ipaddr][arptab][iftab][mediatab]\n"
+                                  "sys     - get system group MIB variables\n",
+                              0),
+              0u);
+    EXPECT_NE(usage.out.find("\nmediatab- get net to media table\n"), std::string::npos);
+    EXPECT_EQ(std::count(usage.out.begin(), usage.out.end(), '\n'), 14);
+
+    OvRunResult bad = mibscan({"sys", "SYS"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.out, usage.out);  // an unknown keyword, even after valid ones
+
+    OvRunResult host = mibscan({"sys"}, "1.2.3abc");
+    EXPECT_EQ(host.exitCode, 1);
+    EXPECT_EQ(host.err, "unknown host:  1.2.3abc\n");
+    EXPECT_TRUE(agent_.seen().empty());
+
+    // Without reqrelayd's objects the run stops before anything is sent.
+    EXPECT_EQ(stopProcess(relay_), 0);
+    relay_ = -1;
+    void *base = nullptr;
+    EXPECT_NE(ovShmOpen("\\SHAREMEM\\SNMPREQ", &base, nullptr), OV_OK);
+    OvRunResult none = mibscan({"sys"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "Could not allocate shared segment - reqrelayd not running\n");
+    relay_ = startReqrelayd(dir(), 1);
+}
+}  // namespace
