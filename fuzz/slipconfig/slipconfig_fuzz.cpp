@@ -2,6 +2,11 @@
 // file, read from memory, and checks what any parse must leave behind: a
 // result of 0 or 1 and records that hold only values their parameters allow.
 // Odd-sized inputs run with the trace on. Reports and traces go to /dev/null.
+//
+// The same bytes are also tokenized twice: by the tokenizer, whose fast paths
+// copy runs of characters straight from the line buffer, and by a plain
+// character-at-a-time tokenizer over _slcGetChar written from the rules.
+// Both must give the same tokens at the same positions.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -34,6 +39,112 @@ void checkList(const SlcInterface *list) {
     check(n <= 1);
 }
 
+// The tokenizer's rules, one character at a time.
+int refHeld;
+void refToken(FILE *f, SlcToken *t, int *line, int *col) {
+    int n = 0, type = -1;
+    bool quoted = false, escape = false;
+    while (type < 0) {
+        int c;
+        if (refHeld) {
+            c = refHeld;
+            refHeld = 0;
+        } else {
+            c = _slcGetChar(f, !quoted && !escape, n == 0 ? line : nullptr, n == 0 ? col : nullptr);
+        }
+        if (escape) {
+            if (c < 0 || n == SLC_TOKEN_MAX) {
+                type = SLC_TOK_TOO_LONG;
+            } else {
+                t->text[n++] = static_cast<char>(c);
+                escape = false;
+            }
+        } else if (c == '\\') {
+            escape = true;
+        } else if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c < 0 || n == SLC_TOKEN_MAX) {
+                type = SLC_TOK_TOO_LONG;
+            } else {
+                t->text[n++] = static_cast<char>(c);
+            }
+        } else if (c == ' ' || c == ',') {
+            if (n > 0) {
+                type = SLC_TOK_WORD;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c < 0) {
+            type = n > 0 ? SLC_TOK_WORD : SLC_TOK_EOF;
+        } else if (c == '{' || c == '}' || c == '=') {
+            if (n > 0) {
+                refHeld = c;
+                type = SLC_TOK_WORD;
+            } else {
+                t->text[n++] = static_cast<char>(c);
+                type = c == '{' ? SLC_TOK_OPEN : c == '}' ? SLC_TOK_CLOSE : SLC_TOK_EQUALS;
+            }
+        } else if (n == SLC_TOKEN_MAX) {
+            type = SLC_TOK_TOO_LONG;
+        } else {
+            t->text[n++] = static_cast<char>(c);
+        }
+    }
+    t->type = type;
+    t->length = n;
+    t->text[n] = '\0';
+}
+
+struct Seen {
+    SlcToken tok;
+    int line, col;
+};
+
+constexpr int kMaxTokens = 4096;
+Seen fastSeen[kMaxTokens];
+
+FILE *open(char *buf, size_t size) {
+    return size ? fmemopen(buf, size, "rb") : fopen("/dev/null", "rb");
+}
+
+void compareTokenizers(char *buf, size_t size) {
+    FILE *f = open(buf, size);
+    if (f == nullptr) {
+        return;
+    }
+    _slcGetChar(nullptr, 0, nullptr, nullptr);
+    _slcPrime(f);
+    int line = 0, col = 0, count = 0;
+    for (; count < kMaxTokens; count++) {
+        Seen &s = fastSeen[count];
+        _slcGetToken(f, &s.tok, &line, &col);
+        s.line = line;
+        s.col = col;
+        if (s.tok.type == SLC_TOK_EOF || s.tok.type == SLC_TOK_TOO_LONG) {
+            count++;
+            break;
+        }
+    }
+    fclose(f);
+    f = open(buf, size);
+    if (f == nullptr) {
+        return;
+    }
+    _slcGetChar(nullptr, 0, nullptr, nullptr);
+    _slcPrime(f);
+    refHeld = 0;
+    line = col = 0;
+    for (int i = 0; i < count; i++) {
+        SlcToken t;
+        refToken(f, &t, &line, &col);
+        const Seen &s = fastSeen[i];
+        check(t.type == s.tok.type && t.length == s.tok.length && line == s.line && col == s.col);
+        check(memcmp(t.text, s.tok.text, static_cast<size_t>(t.length) + 1) == 0);
+    }
+    fclose(f);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -50,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     memcpy(buf, data, size);
-    FILE *f = size ? fmemopen(buf, size, "rb") : fopen("/dev/null", "rb");
+    slcDebug = 0;
+    compareTokenizers(buf, size);
+    FILE *f = open(buf, size);
     if (f == nullptr) {
         return 0;
     }

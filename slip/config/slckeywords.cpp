@@ -34,28 +34,39 @@ const SlcKeyword slcParmTable[] = {
     {SLC_KEY_END, "", 0, 0, 0},
 };
 
-// Whole-text comparison ignoring the case of ASCII letters. The length is
-// compared first, so a text holding a NUL never matches.
-int slcWordIs(const SlcToken *tok, const char *keyword) {
-    size_t len = strlen(keyword);
-    if (tok->length < 0 || static_cast<size_t>(tok->length) != len) {
-        return 0;
-    }
-    for (size_t i = 0; i < len; i++) {
-        unsigned char a = static_cast<unsigned char>(tok->text[i]);
-        if (a >= 'A' && a <= 'Z') {
-            a = static_cast<unsigned char>(a - 'A' + 'a');
+// Whole-text comparison ignoring the case of ASCII letters, stopping at the
+// first difference. The keyword's end is checked before each of its
+// characters, so a text holding a NUL never matches and nothing past the
+// keyword is read.
+static inline int wordIs(const SlcToken *tok, const char *keyword) {
+    const unsigned char *kw = reinterpret_cast<const unsigned char *>(keyword);
+    for (int i = 0; i < tok->length; i++) {
+        unsigned char c = static_cast<unsigned char>(tok->text[i]);
+        if (static_cast<unsigned>(c - 'A') < 26u) {
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
         }
-        if (a != static_cast<unsigned char>(keyword[i])) {
+        if (kw[i] == '\0' || c != kw[i]) {
             return 0;
         }
     }
-    return 1;
+    return kw[tok->length] == '\0';
+}
+
+int slcWordIs(const SlcToken *tok, const char *keyword) {
+    return wordIs(tok, keyword);
 }
 
 int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table) {
+    if (tok->length <= 0) {
+        return -1;   // no keyword is empty
+    }
+    // The first letter, folded once, rules out most entries cheaply.
+    char first = tok->text[0];
+    if (first >= 'A' && first <= 'Z') {
+        first = static_cast<char>(first + ('a' - 'A'));
+    }
     for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
-        if (slcWordIs(tok, table[i].keyword)) {
+        if (table[i].keyword[0] == first && wordIs(tok, table[i].keyword)) {
             return i;
         }
     }

@@ -122,23 +122,8 @@ bool loadPiece(FILE *file) {
     }
 }
 
-}  // namespace
-
-extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
-    if (file == nullptr) {
-        rd.len = 0;
-        rd.pos = 0;
-        rd.lineNo = 0;
-        rd.colNo = 0;
-        rd.pieceEndedLine = false;
-        rd.commentRuns = false;
-        rd.held = 0;
-        rd.inPos = 0;
-        rd.inLen = 0;
-        rd.inEnd = false;
-        rd.inError = false;
-        return 0;
-    }
+// One character in plain or raw mode; see _slcGetChar.
+inline int getChar(FILE *file, bool plain, int *line, int *col) {
     if (rd.pos >= rd.len && !loadPiece(file)) {
         return -1;
     }
@@ -170,6 +155,67 @@ extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
     }
 }
 
+// Characters that a word stores as they are when read in plain mode, and
+// those that a quoted string stores when read raw. The tokenizer copies runs
+// of them straight from the line buffer: the same as reading them one by one,
+// since each of them moves the cursor and the column on by one.
+enum : unsigned char { kWordChar = 1, kQuotedChar = 2 };
+
+struct CharClasses {
+    unsigned char of[256];
+    constexpr CharClasses() : of() {
+        for (int c = 0; c < 256; c++) {
+            bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+            bool special = c == ',' || c == '"' || c == '\\' || c == '{' || c == '}' || c == '=';
+            of[c] = static_cast<unsigned char>((blank || special ? 0 : kWordChar) |
+                                               (c == '"' || c == '\\' ? 0 : kQuotedChar));
+        }
+    }
+};
+constexpr CharClasses kClass;
+
+// Copies the run of characters of class `cls` at the cursor into the token
+// text, up to the token's limit. Returns true when a 65th character was met:
+// it is used up and the token is too long.
+inline bool copyRun(SlcToken *tok, int &n, unsigned char cls) {
+    const int start = rd.pos;
+    int room = SLC_TOKEN_MAX - n;
+    int end = rd.len - start < room ? rd.len : start + room;
+    int pos = start;
+    while (pos < end && (kClass.of[rd.line[pos]] & cls)) {
+        pos++;
+    }
+    memcpy(tok->text + n, rd.line + start, static_cast<size_t>(pos - start));
+    n += pos - start;
+    bool tooLong = pos < rd.len && n == SLC_TOKEN_MAX && (kClass.of[rd.line[pos]] & cls);
+    if (tooLong) {
+        pos++;
+    }
+    rd.colNo += pos - start;
+    rd.pos = pos;
+    return tooLong;
+}
+
+}  // namespace
+
+extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
+    if (file == nullptr) {
+        rd.len = 0;
+        rd.pos = 0;
+        rd.lineNo = 0;
+        rd.colNo = 0;
+        rd.pieceEndedLine = false;
+        rd.commentRuns = false;
+        rd.held = 0;
+        rd.inPos = 0;
+        rd.inLen = 0;
+        rd.inEnd = false;
+        rd.inError = false;
+        return 0;
+    }
+    return getChar(file, plain != 0, line, col);
+}
+
 extern "C" int _slcPrime(FILE *file) {
     if (refill(file)) {
         return 0;
@@ -186,6 +232,46 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
     bool inQuotes = false;
     bool escape = false;
     int type = -1;
+    // Shortcut for the common shape, the same as the rules below: blanks and
+    // commas, then a plain word that ends inside the current piece. Anything
+    // else (a delimiter, quote or backslash, the end of the piece) leaves the
+    // rest to the general loop, which takes over in the same state.
+    while (rd.held == 0 && rd.pos < rd.len) {
+        unsigned char c = rd.line[rd.pos];
+        if (kClass.of[c] & kWordChar) {
+            if (line) {
+                *line = clampPos(rd.lineNo + 1);
+            }
+            if (col) {
+                *col = clampPos(rd.colNo + 1);
+            }
+            if (copyRun(tok, n, kWordChar)) {
+                type = SLC_TOK_TOO_LONG;
+            } else if (rd.pos < rd.len) {
+                unsigned char d = rd.line[rd.pos];
+                if (d == ',' || d == '{' || d == '}' || d == '=') {
+                    rd.pos++;
+                    rd.colNo++;
+                    if (d != ',') {
+                        rd.held = d;
+                    }
+                    type = SLC_TOK_WORD;
+                } else if (isBlank(d)) {
+                    getChar(file, true, nullptr, nullptr);   // the run, or the end
+                    type = SLC_TOK_WORD;
+                }
+            }
+            break;
+        }
+        if (c == ',') {
+            getChar(file, true, line, col);
+        } else if (!isBlank(c)) {
+            break;
+        } else if (getChar(file, true, line, col) < 0) {
+            type = SLC_TOK_EOF;
+            break;
+        }
+    }
     while (type < 0) {
         int c;
         if (rd.held != 0) {
@@ -194,7 +280,7 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
             rd.held = 0;
         } else {
             bool plain = !inQuotes && !escape;
-            c = _slcGetChar(file, plain, n == 0 ? line : nullptr, n == 0 ? col : nullptr);
+            c = getChar(file, plain, n == 0 ? line : nullptr, n == 0 ? col : nullptr);
         }
         if (escape) {
             if (c < 0) {
@@ -214,6 +300,9 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
                 type = SLC_TOK_TOO_LONG;   // too long, or still open at the end
             } else {
                 tok->text[n++] = static_cast<char>(c);
+                if (copyRun(tok, n, kQuotedChar)) {
+                    type = SLC_TOK_TOO_LONG;
+                }
             }
         } else if (c == ' ' || c == ',') {
             if (n > 0) {
@@ -235,6 +324,9 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
             type = SLC_TOK_TOO_LONG;
         } else {
             tok->text[n++] = static_cast<char>(c);
+            if (copyRun(tok, n, kWordChar)) {
+                type = SLC_TOK_TOO_LONG;
+            }
         }
     }
     tok->type = type;
