@@ -155,8 +155,11 @@ int progSetProgDetails(DkObject *self, const DkProgDetails *details) {
     d->category = details->category;
     d->visibility = details->visibility;
     d->placement = details->placement;
-    if (details->title != nullptr && details->title[0] != '\0') {
-        copyBounded(d->title, sizeof d->title, details->title);
+    // The caller may hand back the object's own title (dkQueryTitle).
+    if (details->title != nullptr && details->title[0] != '\0' && details->title != d->title) {
+        char title[DK_TITLE_SIZE];
+        copyBounded(title, sizeof title, details->title);
+        memcpy(d->title, title, sizeof title);
     }
     replaceText(&d->executable, details->executable);
     replaceText(&d->parameters, details->parameters);
@@ -229,7 +232,9 @@ const char *progQueryTitle(DkObject *self) {
 }
 
 int progSetTitle(DkObject *self, const char *title) {
-    copyBounded(dataOf(self)->title, DK_TITLE_SIZE, title);
+    char copy[DK_TITLE_SIZE];
+    copyBounded(copy, sizeof copy, title);
+    memcpy(dataOf(self)->title, copy, sizeof copy);
     return 1;
 }
 

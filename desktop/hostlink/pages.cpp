@@ -1,0 +1,334 @@
+// The three settings pages of a Telnet object: their insertion and
+// DoWindowProcessing, which moves values between a page's controls and the
+// instance data (initialise, apply, undo, defaults).
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "hostlink_internal.h"
+#include "orvane/dkclasslib.h"
+
+const char *const tnTermTypes[TN_TERMTYPE_COUNT] = {"default", "ansi", "hft", "vt220", "vt100", "nvt"};
+const char *const tnCodePages[TN_CODEPAGE_COUNT] = {"XLTDECMU", "XLT8859", "none"};
+
+namespace {
+
+// Tab texts: the shell keeps the pointers after insertion.
+char gTabTelnet[DKCL_TAB_SIZE];
+char gTabSession[DKCL_TAB_SIZE];
+char gTabEnvironment[DKCL_TAB_SIZE];
+
+const DkclPageSpec kPage1 = {TN_DLG_TELNET, TN_STR_TAB_TELNET, TN_HELP_TELNET, TN_HELP_PANEL, TN_HELP_LIBRARY,
+                             tnPage1Proc};
+const DkclPageSpec kPage2 = {TN_DLG_SESSION, TN_STR_TAB_SESSION, TN_HELP_SESSION, TN_HELP_PANEL,
+                             TN_HELP_LIBRARY, tnPage2Proc};
+const DkclPageSpec kPage3 = {TN_DLG_ENVIRONMENT, TN_STR_TAB_ENVIRONMENT, TN_HELP_ENVIRONMENT, TN_HELP_PANEL,
+                             TN_HELP_LIBRARY, tnPage3Proc};
+
+const char *const kColumnsBoth[] = {"80", "132"};
+const char *const kColumnsNarrow[] = {"80"};
+
+OvHwnd ctl(OvHwnd page, uint32_t id) {
+    return ovWinFromId(page, id);
+}
+
+void freshRecord(TelnetData *t) {
+    memset(t, 0, sizeof *t);
+    t->validSize = sizeof *t;
+}
+
+bool valid(const TelnetData *t) {
+    return t->validSize == sizeof *t;
+}
+
+/* ---- page 1, "~Telnet" ---- */
+
+int keyboardPosition(int32_t keyboard) {
+    return keyboard >= 2 && keyboard <= 15 ? keyboard - 1 : 0;
+}
+
+int termTypePosition(const char *termType) {
+    if (termType[0] == '\0') {
+        return 0;
+    }
+    for (int i = 0; i < TN_TERMTYPE_COUNT; ++i) {
+        if (strcasecmp(termType, tnTermTypes[i]) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The keyboard names come from the string table, copied into memory of the
+// object; the spin button keeps its own copy, so they are freed at once.
+void loadKeyboards(DkObject *self, OvHwnd spin) {
+    char *names[TN_KEYBOARD_MAX];
+    uint32_t count = 0;
+    OvHmod mod = tnModule();
+    for (uint32_t i = 0; i < TN_KEYBOARD_MAX; ++i) {
+        char name[TN_KEYBOARD_NAME_SIZE];
+        if (ovModLoadString(mod, TN_STR_KEYBOARD_FIRST + i, name, sizeof name) == 0) {
+            break;
+        }
+        names[count] = static_cast<char *>(dkAllocMem(self, TN_KEYBOARD_NAME_SIZE));
+        if (names[count] == nullptr) {
+            break;
+        }
+        dkclCopyCut(names[count], TN_KEYBOARD_NAME_SIZE, name);
+        ++count;
+    }
+    ovSpinSetList(spin, names, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        dkFreeMem(self, names[i]);
+    }
+}
+
+void page1Show(OvHwnd page, const TelnetData *t, bool includeEmpty) {
+    const struct {
+        uint32_t id;
+        const char *value;
+    } texts[] = {
+        {TN_ID_HOST, t->host},         {TN_ID_PORT, t->port},         {TN_ID_CODEPAGE, t->codePage},
+        {TN_ID_CONFIGFILE, t->configFile}, {TN_ID_LOGFILE, t->logFile}, {TN_ID_TRACEFILE, t->traceFile},
+    };
+    for (const auto &x : texts) {
+        if (includeEmpty || x.value[0] != '\0') {
+            ovWinSetText(ctl(page, x.id), x.value);
+        }
+    }
+    ovSpinSetValue(ctl(page, TN_ID_KEYBOARD), keyboardPosition(t->keyboard));
+}
+
+void page1Init(DkObject *self, OvHwnd page, TelnetData *t) {
+    const struct {
+        uint32_t id, limit;
+    } limits[] = {
+        {TN_ID_HOST, 99}, {TN_ID_PORT, 19}, {TN_ID_CODEPAGE, 8},
+        {TN_ID_CONFIGFILE, 8}, {TN_ID_LOGFILE, 259}, {TN_ID_TRACEFILE, 259},
+    };
+    for (const auto &l : limits) {
+        ovEntrySetLimit(ctl(page, l.id), l.limit);
+    }
+    ovSpinSetList(ctl(page, TN_ID_TERMTYPE), tnTermTypes, TN_TERMTYPE_COUNT);
+    for (const char *cp : tnCodePages) {
+        ovListInsert(ctl(page, TN_ID_CODEPAGE), OV_LIT_END, cp);
+    }
+    loadKeyboards(self, ctl(page, TN_ID_KEYBOARD));
+    if (!valid(t)) {
+        freshRecord(t);
+        return;
+    }
+    page1Show(page, t, false);
+    int pos = termTypePosition(t->termType);
+    if (pos > 0) {
+        ovSpinSetValue(ctl(page, TN_ID_TERMTYPE), pos);
+    }
+}
+
+void page1Apply(OvHwnd page, TelnetData *t) {
+    dkclQueryFirstWord(page, TN_ID_HOST, t->host, sizeof t->host);
+    if (t->host[0] != '\0') {
+        dkclQueryFirstWord(page, TN_ID_PORT, t->port, sizeof t->port);
+    } else {
+        t->port[0] = '\0';
+    }
+    dkclQueryFirstWord(page, TN_ID_CODEPAGE, t->codePage, sizeof t->codePage);
+    int32_t pos = ovSpinQueryValue(ctl(page, TN_ID_TERMTYPE));
+    dkclCopyCut(t->termType, sizeof t->termType, pos > 0 && pos < TN_TERMTYPE_COUNT ? tnTermTypes[pos] : "");
+    dkclQueryFirstWord(page, TN_ID_LOGFILE, t->logFile, sizeof t->logFile);
+    dkclQueryFirstWord(page, TN_ID_TRACEFILE, t->traceFile, sizeof t->traceFile);
+    dkclQueryFirstWord(page, TN_ID_CONFIGFILE, t->configFile, sizeof t->configFile);
+    t->keyboard = ovSpinQueryValue(ctl(page, TN_ID_KEYBOARD)) + 1;
+}
+
+void page1Undo(OvHwnd page, const TelnetData *t) {
+    page1Show(page, t, true);
+    int pos = termTypePosition(t->termType);
+    ovSpinSetValue(ctl(page, TN_ID_TERMTYPE), pos > 0 ? pos : 0);
+}
+
+/* ---- page 2, "~Session" ---- */
+
+uint32_t sizeButton(int32_t rows, int32_t cols) {
+    const struct {
+        int32_t rows, cols;
+        uint32_t id;
+    } sizes[] = {{25, 80, TN_ID_25X80}, {50, 80, TN_ID_50X80}, {43, 132, TN_ID_43X132}, {43, 80, TN_ID_43X80}};
+    for (const auto &s : sizes) {
+        if (s.rows == rows && s.cols == cols) {
+            return s.id;
+        }
+    }
+    return TN_ID_OTHER;
+}
+
+uint32_t sessionButton(int32_t type) {
+    return type == TN_SESSION_TEXT_WINDOW ? TN_ID_OVWINDOW
+           : type == TN_SESSION_FULL_SCREEN ? TN_ID_OVFULL
+                                            : TN_ID_PANORA;
+}
+
+// 0 stands for the size a client takes when none is given.
+int32_t rowsOrDefault(int32_t rows) {
+    return rows != 0 ? rows : 25;
+}
+int32_t colsOrDefault(int32_t cols) {
+    return cols != 0 ? cols : 80;
+}
+
+// Checks the size button for the stored size; any other size enables and
+// sets the two spin buttons. A width other than 80 and 132 shows the nearer
+// entry.
+void showSize(OvHwnd page, const TelnetData *t) {
+    int32_t rows = rowsOrDefault(t->rows), cols = colsOrDefault(t->cols);
+    uint32_t id = sizeButton(rows, cols);
+    ovBtnSetCheck(ctl(page, id), true);
+    if (id == TN_ID_OTHER) {
+        ovWinEnable(ctl(page, TN_ID_ROWS), true);
+        ovWinEnable(ctl(page, TN_ID_COLS), true);
+        ovSpinSetValue(ctl(page, TN_ID_ROWS), rows);
+        ovSpinSetValue(ctl(page, TN_ID_COLS), cols - 80 > 132 - cols ? 1 : 0);
+    }
+}
+
+void page2Init(OvHwnd page, TelnetData *t) {
+    ovSpinSetLimits(ctl(page, TN_ID_ROWS), 24, 50);
+    ovSpinSetList(ctl(page, TN_ID_COLS), kColumnsBoth, 2);
+    if (!valid(t)) {
+        freshRecord(t);
+        ovBtnSetCheck(ctl(page, TN_ID_25X80), true);
+        ovBtnSetCheck(ctl(page, TN_ID_PANORA), true);
+        return;
+    }
+    ovBtnSetCheck(ctl(page, sessionButton(t->sessionType)), true);
+    if (t->sessionType == TN_SESSION_TEXT_WINDOW) {
+        t->cols = 80;
+        ovSpinSetList(ctl(page, TN_ID_COLS), kColumnsNarrow, 1);
+        ovWinEnable(ctl(page, TN_ID_43X132), false);
+    }
+    t->rows = rowsOrDefault(t->rows);
+    t->cols = colsOrDefault(t->cols);
+    t->rows = t->rows < 24 ? 24 : t->rows > 50 ? 50 : t->rows;
+    t->cols = t->cols < 80 ? 80 : t->cols > 132 ? 132 : t->cols;
+    showSize(page, t);
+}
+
+void page2Apply(OvHwnd page, TelnetData *t) {
+    const uint32_t sessions[] = {TN_ID_PANORA, TN_ID_OVWINDOW, TN_ID_OVFULL};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (ovBtnQueryCheck(ctl(page, sessions[i]))) {
+            t->sessionType = i;
+            break;
+        }
+    }
+    const struct {
+        uint32_t id;
+        int32_t rows, cols;
+    } sizes[] = {{TN_ID_25X80, 25, 80}, {TN_ID_43X80, 43, 80}, {TN_ID_43X132, 43, 132}, {TN_ID_50X80, 50, 80}};
+    for (const auto &s : sizes) {
+        if (ovBtnQueryCheck(ctl(page, s.id))) {
+            t->rows = s.rows;
+            t->cols = s.cols;
+            return;
+        }
+    }
+    t->rows = ovSpinQueryValue(ctl(page, TN_ID_ROWS));
+    t->cols = ovSpinQueryValue(ctl(page, TN_ID_COLS)) == 1 ? 132 : 80;
+}
+
+void page2Undo(OvHwnd page, const TelnetData *t) {
+    showSize(page, t);
+    ovBtnSetCheck(ctl(page, sessionButton(t->sessionType)), true);
+}
+
+/* ---- page 3, "~Environment" ---- */
+
+// Shows "A=1;B=2" one setting per line.
+void page3Show(OvHwnd page, const TelnetData *t) {
+    char text[TN_ENVIRONMENT_SIZE];
+    dkclCopyCut(text, sizeof text, t->environment);
+    for (char *p = text; *p != '\0'; ++p) {
+        if (*p == ';') {
+            *p = '\n';
+        }
+    }
+    ovMleImport(ctl(page, TN_ID_ENVIRONMENT), text);
+}
+
+void page3Init(OvHwnd page, TelnetData *t) {
+    ovMleSetLimit(ctl(page, TN_ID_ENVIRONMENT), TN_ENVIRONMENT_SIZE - 1);
+    if (!valid(t)) {
+        freshRecord(t);
+        return;
+    }
+    if (t->environment[0] != '\0') {
+        page3Show(page, t);
+    }
+}
+
+void page3Apply(OvHwnd page, TelnetData *t) {
+    char text[TN_ENVIRONMENT_SIZE];
+    ovMleExport(ctl(page, TN_ID_ENVIRONMENT), text, sizeof text);
+    size_t n = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        char c = *p == '\n' ? ';' : *p;
+        if (c != ' ') {
+            t->environment[n++] = c;
+        }
+    }
+    t->environment[n] = '\0';
+}
+
+void page3Undo(OvHwnd page, const TelnetData *t) {
+    ovMleImport(ctl(page, TN_ID_ENVIRONMENT), "");
+    page3Show(page, t);
+}
+
+void page3Defaults(OvHwnd page, const TelnetData *t) {
+    ovMleImport(ctl(page, TN_ID_ENVIRONMENT), "");
+    if (t->termType[0] != '\0') {
+        char text[TN_ENVIRONMENT_SIZE];
+        snprintf(text, sizeof text, "TERM=%s", t->termType);
+        ovMleImport(ctl(page, TN_ID_ENVIRONMENT), text);
+    }
+}
+
+}  // namespace
+
+DkPageId tnAddPage1(DkObject *self, OvHwnd notebook) {
+    DKCL_TRACE("Telnet", "telnet_AddTelnetNoteBookPage1");
+    return dkclInsertPage(self, notebook, tnModule(), &kPage1, gTabTelnet, sizeof gTabTelnet);
+}
+
+DkPageId tnAddPage2(DkObject *self, OvHwnd notebook) {
+    DKCL_TRACE("Telnet", "telnet_AddTelnetNoteBookPage2");
+    return dkclInsertPage(self, notebook, tnModule(), &kPage2, gTabSession, sizeof gTabSession);
+}
+
+DkPageId tnAddPage3(DkObject *self, OvHwnd notebook) {
+    DKCL_TRACE("Telnet", "telnet_AddTelnetNoteBookPage3");
+    return dkclInsertPage(self, notebook, tnModule(), &kPage3, gTabEnvironment, sizeof gTabEnvironment);
+}
+
+uint32_t tnDoWindowProcessing(DkObject *self, OvHwnd page, uint32_t pageNumber, uint32_t action) {
+    DKCL_TRACE("Telnet", "telnet_DoWindowProcessing");
+    TelnetData *t = tnData(self);
+    if (pageNumber > 9 || action > 9) {
+        return 0;
+    }
+    switch (pageNumber * 10 + action) {
+    case 11: page1Init(self, page, t); break;
+    case 12: page1Apply(page, t); break;
+    case 13: page1Undo(page, t); break;
+    case 21: page2Init(page, t); break;
+    case 22: page2Apply(page, t); break;
+    case 23: page2Undo(page, t); break;
+    case 31: page3Init(page, t); break;
+    case 32: page3Apply(page, t); break;
+    case 33: page3Undo(page, t); break;
+    case 34: page3Defaults(page, t); break;
+    default: break;
+    }
+    return 0;
+}

@@ -1,0 +1,217 @@
+// The parameter string of a Telnet object in both directions, and DoOurSave,
+// which turns the instance data into the object's program details.
+//
+// The string is the only stored form of the settings: it is written by
+// DoOurSave and read back on every restore. Values go in as they are, so a
+// value never holds a blank (the reader splits at blanks).
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "hostlink_internal.h"
+#include "orvane/dkclasslib.h"
+
+namespace {
+
+// One module-wide flag: while one object builds its details, a DoOurSave of
+// another Telnet object only asks for the save.
+int gBusy;
+
+struct Session {
+    int32_t type;
+    uint32_t category;
+    const char *executable;
+};
+const Session kSessions[] = {
+    {TN_SESSION_TEXT_WINDOW, DK_PROG_WINDOWED_TEXT, "HOSTTERM.EXE"},
+    {TN_SESSION_FULL_SCREEN, DK_PROG_FULLSCREEN_TEXT, "HOSTTERM.EXE"},
+};
+const Session kWindowedClient = {TN_SESSION_WINDOWED_CLIENT, DK_PROG_WINDOWED_GRAPHICAL, "HOSTTERMW.EXE"};
+
+const Session &sessionOf(int32_t type) {
+    for (const Session &s : kSessions) {
+        if (s.type == type) {
+            return s;
+        }
+    }
+    return kWindowedClient;
+}
+
+// Options that take the next word as their value, and where it goes.
+struct ValueOption {
+    char letter;
+    size_t offset;      // of the field in TelnetData
+    size_t size;        // text field size, 0 for a number
+};
+const ValueOption kOptions[] = {
+    {'l', offsetof(TelnetData, logFile), TN_LOGFILE_SIZE},
+    {'t', offsetof(TelnetData, termType), TN_TERMTYPE_SIZE},
+    {'p', offsetof(TelnetData, port), TN_PORT_SIZE},
+    {'d', offsetof(TelnetData, traceFile), TN_TRACEFILE_SIZE},
+    {'c', offsetof(TelnetData, codePage), TN_CODEPAGE_SIZE},
+    {'f', offsetof(TelnetData, configFile), TN_CONFIGFILE_SIZE},
+    {'k', offsetof(TelnetData, keyboard), 0},
+    {'h', offsetof(TelnetData, rows), 0},
+    {'w', offsetof(TelnetData, cols), 0},
+    {'e', offsetof(TelnetData, environment), TN_ENVIRONMENT_SIZE},
+};
+
+const ValueOption *findOption(char letter) {
+    for (const ValueOption &o : kOptions) {
+        if (o.letter == letter) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// Appends formatted text while it fits (the buffer is sized for the longest
+// string, so nothing is ever cut in practice).
+void append(char *out, size_t size, size_t *len, const char *format, ...) {
+    if (*len >= size) {
+        return;
+    }
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(out + *len, size - *len, format, ap);
+    va_end(ap);
+    if (n > 0) {
+        *len += static_cast<size_t>(n) < size - *len ? static_cast<size_t>(n) : size - *len - 1;
+    }
+}
+
+}  // namespace
+
+uint32_t tnSessionCategory(int32_t sessionType) {
+    return sessionOf(sessionType).category;
+}
+
+const char *tnExecutable(int32_t sessionType) {
+    return sessionOf(sessionType).executable;
+}
+
+void tnParseParameters(TelnetData *t, const char *params) {
+    DkclWords w;
+    if (!dkclSplitWords(&w, params)) {
+        return;
+    }
+    unsigned char *base = reinterpret_cast<unsigned char *>(t);
+    for (int i = 0; i < w.count;) {
+        const char *word = w.word[i];
+        if (word[0] != '-') {
+            if (t->host[0] == '\0') {
+                dkclCopyCut(t->host, sizeof t->host, word);
+            }
+            ++i;
+            continue;
+        }
+        // Only the second character names the option: "-kx" is "-k".
+        const ValueOption *o = findOption(word[1]);
+        if (o == nullptr) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= w.count || w.word[i + 1][0] == '-') {
+            ++i;    // no value: the option is dropped, the next word examined
+            continue;
+        }
+        const char *value = w.word[i + 1];
+        if (o->size > 0) {
+            dkclCopyCut(reinterpret_cast<char *>(base + o->offset), o->size, value);
+        } else {
+            int32_t v = dkclDecimal(value);
+            memcpy(base + o->offset, &v, sizeof v);
+        }
+        i += 2;
+    }
+    dkclFreeWords(&w);
+}
+
+void tnParseDetails(void *inst, const DkProgDetails *details) {
+    TelnetData *t = static_cast<TelnetData *>(inst);
+    // Exact comparison: "hostterm.exe" is another program.
+    if (details->executable == nullptr ||
+        (strcmp(details->executable, "HOSTTERM.EXE") != 0 && strcmp(details->executable, "HOSTTERMW.EXE") != 0)) {
+        return;
+    }
+    if (details->category == DK_PROG_WINDOWED_TEXT) {
+        t->sessionType = TN_SESSION_TEXT_WINDOW;
+    } else if (details->category == DK_PROG_FULLSCREEN_TEXT) {
+        t->sessionType = TN_SESSION_FULL_SCREEN;
+    } else {
+        t->sessionType = TN_SESSION_WINDOWED_CLIENT;
+    }
+    tnParseParameters(t, details->parameters != nullptr ? details->parameters : "");
+}
+
+size_t tnBuildParameters(const TelnetData *t, char *out, size_t size) {
+    size_t len = 0;
+    if (size == 0) {
+        return 0;
+    }
+    out[0] = '\0';
+    if (t->sessionType == TN_SESSION_TEXT_WINDOW || t->sessionType == TN_SESSION_FULL_SCREEN) {
+        append(out, size, &len, "-s");
+    }
+    if (t->keyboard != 0) {
+        append(out, size, &len, " -k %d", t->keyboard);
+    }
+    const struct {
+        const char *format;
+        const char *value;
+    } texts[] = {
+        {" -l %s", t->logFile}, {" -d %s", t->traceFile}, {" -c %s", t->codePage},
+        {" -f %s", t->configFile}, {" -p %s", t->port},
+    };
+    for (const auto &piece : texts) {
+        if (piece.value[0] != '\0') {
+            append(out, size, &len, piece.format, piece.value);
+        }
+    }
+    if (!(t->rows == 25 && t->cols == 80)) {
+        append(out, size, &len, " -w %d -h %d", t->cols, t->rows);
+    }
+    if (t->environment[0] != '\0') {
+        append(out, size, &len, " -e %s", t->environment);
+    }
+    if (t->host[0] != '\0') {
+        append(out, size, &len, " %s", t->host);
+    }
+    return len;
+}
+
+int tnDoOurSave(DkObject *self) {
+    DKCL_TRACE("Telnet", "telnet_DoOurSave");
+    // Templates never get details written and are not saved.
+    if ((dkQueryStyle(self) & DK_STYLE_TEMPLATE) != 0) {
+        return 0;
+    }
+    TelnetData *t = tnData(self);
+    if (!gBusy && t->validSize == sizeof(TelnetData)) {
+        gBusy = 1;
+        if (t->rows == 0) {
+            t->rows = 25;
+        }
+        if (t->cols == 0) {
+            t->cols = 80;
+        }
+        char params[TN_PARAMS_SIZE];
+        tnBuildParameters(t, params, sizeof params);
+        if (params[0] != '\0') {
+            DkProgDetails details;
+            memset(&details, 0, sizeof details);
+            details.size = sizeof details;
+            details.category = tnSessionCategory(t->sessionType);
+            details.executable = tnExecutable(t->sessionType);
+            details.visibility = DK_VIS_DEFAULT;
+            details.title = dkQueryTitle(self);
+            details.parameters = params;
+            DkSetProgDetailsFn set = reinterpret_cast<DkSetProgDetailsFn>(dkResolveByName(self, "dkSetProgDetails"));
+            if (set != nullptr) {
+                set(self, &details);
+            }
+        }
+        gBusy = 0;
+    }
+    return dkSaveImmediate(self);
+}
