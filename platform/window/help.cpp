@@ -227,6 +227,12 @@ bool ovHelpDestroy(OvHelp help) {
     return true;
 }
 
+OvHelp ovHelpQueryTied(OvHwnd hwnd) {
+    OV_WIN_LOCK;
+    Win *w = find(hwnd);
+    return w != nullptr ? w->help : 0;
+}
+
 OvHelp ovHelpQueryInstance(OvHwnd hwnd) {
     OV_WIN_LOCK;
     // Owners first (a dialog owned by another finds its owner's help), then

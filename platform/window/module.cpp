@@ -20,13 +20,15 @@ struct ModEntry {
 
 // Function-local statics: modules register from their own static
 // initialisers, which may run before this file's.
+// Never destroyed: modules withdraw their tables from their own static
+// destructors, which may run after this file's at exit.
 std::mutex &regLock() {
-    static std::mutex m;
-    return m;
+    static std::mutex *m = new std::mutex;
+    return *m;
 }
 std::vector<ModEntry> &registry() {
-    static std::vector<ModEntry> r;
-    return r;
+    static std::vector<ModEntry> *r = new std::vector<ModEntry>;
+    return *r;
 }
 
 const void *baseOf(const void *addr) {
@@ -43,6 +45,10 @@ const OvModuleResources *resOf(OvHmod mod) {
     return (mod == 0 || mod > r.size()) ? nullptr : r[mod - 1].res;
 }
 
+bool sameName(const ModEntry &e, const char *name) {
+    return e.res != nullptr && strcasecmp(e.res->name, name) == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -54,12 +60,20 @@ OvHmod ovModRegister(const OvModuleResources *res, const void *inside) {
     std::lock_guard<std::mutex> g(regLock());
     auto &r = registry();
     for (size_t i = 0; i < r.size(); ++i) {
-        if (strcasecmp(r[i].res->name, res->name) == 0) {
+        if (sameName(r[i], res->name)) {
             return (OvHmod)(i + 1);
         }
     }
     r.push_back({res, baseOf(inside)});
     return (OvHmod)r.size();
+}
+
+void ovModUnregister(OvHmod mod) {
+    std::lock_guard<std::mutex> g(regLock());
+    auto &r = registry();
+    if (mod != 0 && mod <= r.size()) {
+        r[mod - 1] = {nullptr, nullptr};
+    }
 }
 
 OvRc ovModQueryHandle(const char *name, OvHmod *out) {
@@ -72,7 +86,7 @@ OvRc ovModQueryHandle(const char *name, OvHmod *out) {
     std::lock_guard<std::mutex> g(regLock());
     auto &r = registry();
     for (size_t i = 0; i < r.size(); ++i) {
-        if (strcasecmp(r[i].res->name, name) == 0) {
+        if (sameName(r[i], name)) {
             *out = (OvHmod)(i + 1);
             return OV_OK;
         }
@@ -88,7 +102,7 @@ OvHmod ovModFromAddress(const void *addr) {
     std::lock_guard<std::mutex> g(regLock());
     auto &r = registry();
     for (size_t i = 0; i < r.size(); ++i) {
-        if (r[i].base == base) {
+        if (r[i].res != nullptr && r[i].base == base) {
             return (OvHmod)(i + 1);
         }
     }

@@ -69,6 +69,9 @@ bool ovHelpAssociate(OvHelp help, OvHwnd hwnd);
 /* Unties the instance from every window and frees it. */
 bool ovHelpDestroy(OvHelp help);
 
+/* The instance tied to exactly this window; 0 when none. */
+OvHelp ovHelpQueryTied(OvHwnd hwnd);
+
 /* The instance tied to the window, else to its nearest owner or parent that
  * has one; 0 when none. */
 OvHelp ovHelpQueryInstance(OvHwnd hwnd);

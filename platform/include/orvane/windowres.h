@@ -130,12 +130,30 @@ typedef struct OvModuleResources {
  * or has no name. Use OV_MODULE_RESOURCES rather than calling it directly. */
 OvHmod ovModRegister(const OvModuleResources *res, const void *inside);
 
+/* Withdraws a module's table (its handle is not reused; look-ups by it then
+ * fail). Called when the module unloads. */
+void ovModUnregister(OvHmod mod);
+
+#ifdef __cplusplus
+}
+/* Registers a table while the module is loaded (C++ modules). */
+struct OvModRegistration {
+    OvHmod handle;
+    OvModRegistration(const OvModuleResources *res, const void *inside)
+        : handle(ovModRegister(res, inside)) {}
+    ~OvModRegistration() { ovModUnregister(handle); }
+    OvModRegistration(const OvModRegistration &) = delete;
+    OvModRegistration &operator=(const OvModRegistration &) = delete;
+};
 #define OV_MODULE_RESOURCES_CAT2(a, b) a##b
 #define OV_MODULE_RESOURCES_CAT(a, b) OV_MODULE_RESOURCES_CAT2(a, b)
-/* Registers `table` (an OvModuleResources object) when the module loads. */
+/* Registers `table` (an OvModuleResources object) when the module loads and
+ * withdraws it when the module unloads. */
 #define OV_MODULE_RESOURCES(table)                                             \
-    static const OvHmod OV_MODULE_RESOURCES_CAT(ovModReg_, __LINE__) =         \
-        ovModRegister(&(table), (const void *)&(table))
+    static const OvModRegistration OV_MODULE_RESOURCES_CAT(ovModReg_, __LINE__)( \
+        &(table), (const void *)&(table))
+extern "C" {
+#endif
 
 /* Handle of the module registered under `name` (case-insensitive).
  * OV_OK, or OV_ERROR_INVALID_NAME when no such module is registered. */
