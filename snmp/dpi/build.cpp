@@ -24,7 +24,7 @@ snmp_dpi_hdr *newPacket(int packet_type, size_t bodySize) {
     if (hdr == nullptr) {
         return nullptr;
     }
-    hdr->packet_body = calloc(1, bodySize);
+    hdr->packet_body = dpiCalloc(bodySize);
     if (hdr->packet_body == nullptr) {
         free(hdr);
         return nullptr;
@@ -65,13 +65,13 @@ extern "C" unsigned char *mkMIBquery(int packet_type, const char *object_id, con
     switch (packet_type) {
     case SNMP_DPI_GET:
     case SNMP_DPI_REGISTER: {
-        snmp_dpi_get_packet *get = static_cast<snmp_dpi_get_packet *>(calloc(1, sizeof *get));
+        snmp_dpi_get_packet *get = static_cast<snmp_dpi_get_packet *>(dpiCalloc(sizeof *get));
         hdr->packet_body = get;
         made = get != nullptr && (get->object_id = dpiCopyText(object_id)) != nullptr;
         break;
     }
     case SNMP_DPI_GET_NEXT: {
-        snmp_dpi_next_packet *next = static_cast<snmp_dpi_next_packet *>(calloc(1, sizeof *next));
+        snmp_dpi_next_packet *next = static_cast<snmp_dpi_next_packet *>(dpiCalloc(sizeof *next));
         hdr->packet_body = next;
         made = next != nullptr && (next->object_id = dpiCopyText(object_id)) != nullptr &&
                (next->group_id = dpiCopyText(group_id)) != nullptr;

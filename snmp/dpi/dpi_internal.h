@@ -15,6 +15,14 @@ extern size_t dpiWritePos;
 // The trace switch that DPIdebug sets.
 extern int32_t dpiTraceLevel;
 
+// Every record, text and value block comes from these (released with free).
+// dpiFailAfter is a fault-injection hook for the tests: while it is >= 0,
+// that many more allocations succeed, the next one fails and the hook
+// returns to -1 (off).
+void *dpiMalloc(size_t n);
+void *dpiCalloc(size_t n);  // n zero-filled octets
+extern int dpiFailAfter;
+
 // Appends n octets at the write position. Returns 0, or -1 (nothing written)
 // when they would not fit the buffer.
 int dpiPut(const void *data, size_t n);

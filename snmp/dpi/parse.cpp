@@ -49,7 +49,7 @@ TextRead takeText(Cursor &c, char **out) {
         return TextRead::Truncated;
     }
     const size_t n = (size_t)(static_cast<const unsigned char *>(nul) - c.p) + 1;
-    char *copy = static_cast<char *>(malloc(n));
+    char *copy = static_cast<char *>(dpiMalloc(n));
     if (copy == nullptr) {
         return TextRead::NoMemory;
     }
@@ -117,7 +117,7 @@ bool readVarBind(Cursor &c, snmp_dpi_set_packet *vb) {
     if (vb->value_len == 0) {
         return true;
     }
-    vb->value = static_cast<unsigned char *>(malloc(vb->value_len));
+    vb->value = static_cast<unsigned char *>(dpiMalloc(vb->value_len));
     if (vb->value == nullptr) {
         return false;
     }
@@ -136,7 +136,7 @@ snmp_dpi_set_packet *pDPIset(Cursor c) {
     snmp_dpi_set_packet *head = nullptr;
     snmp_dpi_set_packet **link = &head;
     while (c.left > 0) {
-        snmp_dpi_set_packet *vb = static_cast<snmp_dpi_set_packet *>(calloc(1, sizeof *vb));
+        snmp_dpi_set_packet *vb = static_cast<snmp_dpi_set_packet *>(dpiCalloc(sizeof *vb));
         if (vb == nullptr) {
             dpiFreeList(head);
             return nullptr;
@@ -157,7 +157,7 @@ snmp_dpi_set_packet *pDPIset(Cursor c) {
 }
 
 snmp_dpi_get_packet *pDPIget(Cursor c) {
-    snmp_dpi_get_packet *get = static_cast<snmp_dpi_get_packet *>(calloc(1, sizeof *get));
+    snmp_dpi_get_packet *get = static_cast<snmp_dpi_get_packet *>(dpiCalloc(sizeof *get));
     if (get == nullptr) {
         return nullptr;
     }
@@ -172,7 +172,7 @@ snmp_dpi_get_packet *pDPIget(Cursor c) {
 }
 
 snmp_dpi_next_packet *pDPInext(Cursor c) {
-    snmp_dpi_next_packet *next = static_cast<snmp_dpi_next_packet *>(calloc(1, sizeof *next));
+    snmp_dpi_next_packet *next = static_cast<snmp_dpi_next_packet *>(dpiCalloc(sizeof *next));
     if (next == nullptr) {
         return nullptr;
     }
@@ -188,7 +188,7 @@ snmp_dpi_next_packet *pDPInext(Cursor c) {
 }
 
 snmp_dpi_trap_packet *pDPItrap(Cursor c, const snmp_dpi_hdr *hdr) {
-    snmp_dpi_trap_packet *trap = static_cast<snmp_dpi_trap_packet *>(calloc(1, sizeof *trap));
+    snmp_dpi_trap_packet *trap = static_cast<snmp_dpi_trap_packet *>(dpiCalloc(sizeof *trap));
     if (trap == nullptr) {
         return nullptr;
     }
@@ -239,7 +239,7 @@ snmp_dpi_trap_packet *pDPItrap(Cursor c, const snmp_dpi_hdr *hdr) {
 }
 
 snmp_dpi_resp_packet *pDPIresponse(Cursor c) {
-    snmp_dpi_resp_packet *resp = static_cast<snmp_dpi_resp_packet *>(calloc(1, sizeof *resp));
+    snmp_dpi_resp_packet *resp = static_cast<snmp_dpi_resp_packet *>(dpiCalloc(sizeof *resp));
     if (resp == nullptr) {
         return nullptr;
     }
@@ -271,7 +271,7 @@ snmp_dpi_hdr *dpiParse(const unsigned char *packet, size_t size) {
     if (total < kHeaderSize) {
         return nullptr;
     }
-    snmp_dpi_hdr *hdr = static_cast<snmp_dpi_hdr *>(calloc(1, sizeof *hdr));
+    snmp_dpi_hdr *hdr = static_cast<snmp_dpi_hdr *>(dpiCalloc(sizeof *hdr));
     if (hdr == nullptr) {
         return nullptr;
     }

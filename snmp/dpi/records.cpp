@@ -7,7 +7,7 @@
 #include <string.h>
 
 snmp_dpi_hdr *dpiNewHeader(int packet_type) {
-    snmp_dpi_hdr *hdr = static_cast<snmp_dpi_hdr *>(calloc(1, sizeof(snmp_dpi_hdr)));
+    snmp_dpi_hdr *hdr = static_cast<snmp_dpi_hdr *>(dpiCalloc(sizeof(snmp_dpi_hdr)));
     if (hdr != nullptr) {
         hdr->proto_major = SNMP_DPI_PROTOCOL_MAJOR;
         hdr->proto_minor = SNMP_DPI_PROTOCOL_MINOR;
@@ -22,7 +22,7 @@ char *dpiCopyText(const char *text) {
         return nullptr;
     }
     const size_t n = strlen(text) + 1;
-    char *copy = static_cast<char *>(malloc(n));
+    char *copy = static_cast<char *>(dpiMalloc(n));
     if (copy != nullptr) {
         memcpy(copy, text, n);
     }

@@ -1,12 +1,38 @@
 // Process-wide state of agentlib: the packet buffer with its bounded writer,
-// and the trace switch.
+// the trace switch, and the allocation seam every record comes from.
 #include "dpi_internal.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 unsigned char dpiPacketBuffer[DPI_PACKET_BUFFER_SIZE];
 size_t dpiWritePos = 0;
 int32_t dpiTraceLevel = 0;
+int dpiFailAfter = -1;
+
+namespace {
+
+bool injectedFault() {
+    if (dpiFailAfter < 0) {
+        return false;
+    }
+    if (dpiFailAfter == 0) {
+        dpiFailAfter = -1;
+        return true;
+    }
+    dpiFailAfter--;
+    return false;
+}
+
+}  // namespace
+
+void *dpiMalloc(size_t n) {
+    return injectedFault() ? nullptr : malloc(n);
+}
+
+void *dpiCalloc(size_t n) {
+    return injectedFault() ? nullptr : calloc(1, n);
+}
 
 int dpiPut(const void *data, size_t n) {
     if (n > sizeof dpiPacketBuffer - dpiWritePos) {

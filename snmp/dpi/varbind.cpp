@@ -42,7 +42,7 @@ snmp_dpi_set_packet *dpiNewVarBind(const char *op, const char *object_id, int ty
         fprintf(stderr, "%s: No value for value_len: %d\n", op, value_len);
         return nullptr;
     }
-    snmp_dpi_set_packet *vb = static_cast<snmp_dpi_set_packet *>(calloc(1, sizeof *vb));
+    snmp_dpi_set_packet *vb = static_cast<snmp_dpi_set_packet *>(dpiCalloc(sizeof *vb));
     if (vb == nullptr) {
         return nullptr;
     }
@@ -51,7 +51,7 @@ snmp_dpi_set_packet *dpiNewVarBind(const char *op, const char *object_id, int ty
     vb->type = (uint8_t)type;
     vb->value_len = (uint16_t)value_len;
     if (value_len > 0) {
-        vb->value = static_cast<unsigned char *>(malloc((size_t)value_len));
+        vb->value = static_cast<unsigned char *>(dpiMalloc((size_t)value_len));
         if (vb->value != nullptr) {
             memcpy(vb->value, value, (size_t)value_len);
         }
