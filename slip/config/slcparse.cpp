@@ -13,6 +13,7 @@
 
 extern "C" {
 int slcDebug = 0;
+void *(*slcAlloc)(size_t size) = malloc;
 }
 
 namespace {
@@ -48,7 +49,7 @@ void nextToken(Parse &p) {
 
 char *copyString(const char *s) {
     size_t len = strlen(s) + 1;
-    char *copy = static_cast<char *>(malloc(len));
+    char *copy = static_cast<char *>(slcAlloc(len));
     if (copy) {
         memcpy(copy, s, len);
     }
@@ -65,7 +66,7 @@ void freeRecord(SlcInterface *r) {
 // A new interface named `name`, made from the default record: its numbers,
 // flags and attach strings, but always the device "com" + (digit + 1).
 SlcInterface *newInterface(const SlcInterface &def, const char *name) {
-    SlcInterface *r = static_cast<SlcInterface *>(malloc(sizeof *r));
+    SlcInterface *r = static_cast<SlcInterface *>(slcAlloc(sizeof *r));
     if (r == nullptr) {
         return nullptr;
     }

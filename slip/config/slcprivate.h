@@ -110,6 +110,10 @@ int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table);
  * Returns SLC_SET_...; nothing is stored unless the result is SLC_SET_OK. */
 int _slcSetParm(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value);
 
+/* Every record and string of the parser is allocated through this hook
+ * (malloc unless a test sets it to inject failures) and freed with free. */
+extern void *(*slcAlloc)(size_t size);
+
 /* Where _slcError writes; NULL (the default) means standard error. Only the
  * fuzzer changes it, to keep its runs quiet. */
 extern FILE *slcReportStream;

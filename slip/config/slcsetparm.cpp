@@ -89,7 +89,7 @@ int setString(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value)
         return SLC_SET_INVALID;   // a NUL byte cannot be kept in a string
     }
     const StringField &f = kStringField[parm->id];
-    char *copy = static_cast<char *>(malloc(len + 1));
+    char *copy = static_cast<char *>(slcAlloc(len + 1));
     if (copy == nullptr) {
         if (slcDebug) {
             printf("[_slcSetParm] Allocation error - %s\n", f.traceName);

@@ -3,6 +3,7 @@
 // reports with their positions, and the trace lines.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -378,6 +379,57 @@ TEST_F(SlipParse, TraceLines) {
     slcFree(&list_);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[slcFree] Freeing interfaces\n[slcFree] Done\n");
+}
+
+// Allocator that fails its n-th call from the start of a parse.
+int allocCalls;
+int allocFailAt;
+void *failingAlloc(size_t size) {
+    return ++allocCalls == allocFailAt ? nullptr : malloc(size);
+}
+
+TEST_F(SlipParse, AllocationFailuresAreReportedAndLeakNothing) {
+    // Allocations in order: attachcmd, attachparms of the default block; the
+    // record, its device and its copies of both; then device "d".
+    const std::string text =
+        "interface default { attachcmd = a attachparms = b }\ninterface sl0 { device = d }";
+    const std::string newIntf = "Error allocating space for new interface";
+    const std::string parm = "Memory allocation failure while parsing parameter";
+    struct Case {
+        int failAt;
+        int line, col;
+        std::string msg;
+        std::string trace;   // the trace line for it, if any
+    } cases[] = {
+        {1, 1, 33, parm, "[_slcSetParm] Allocation error - attachcmd\n"},
+        {2, 1, 49, parm, "[_slcSetParm] Allocation error - attachparms\n"},
+        {3, 2, 11, newIntf, ""}, {4, 2, 11, newIntf, ""},
+        {5, 2, 11, newIntf, ""}, {6, 2, 11, newIntf, ""},
+        {7, 2, 26, parm, "[_slcSetParm] Allocation error - device\n"},
+    };
+    for (const Case &c : cases) {
+        allocCalls = 0;
+        allocFailAt = c.failAt;
+        slcAlloc = failingAlloc;
+        Result r = parse(text, true);
+        slcAlloc = malloc;
+        EXPECT_EQ(r.rc, 1) << c.failAt;
+        EXPECT_EQ(r.err, report(c.line, c.col, c.msg)) << c.failAt;
+        if (!c.trace.empty()) {
+            EXPECT_NE(r.out.find(c.trace), std::string::npos) << c.failAt << r.out;
+        }
+        EXPECT_EQ(count(), c.failAt == 7 ? 1 : 0) << c.failAt;
+    }
+    allocCalls = 0;
+    allocFailAt = 8;
+    slcAlloc = failingAlloc;
+    Result ok = parse(text);
+    slcAlloc = malloc;
+    EXPECT_EQ(ok.rc, 0);
+    EXPECT_EQ(allocCalls, 7);
+    ASSERT_EQ(count(), 1);
+    EXPECT_STREQ(list_->device, "d");
+    EXPECT_STREQ(list_->attachparms, "b");
 }
 
 TEST_F(SlipParse, ReaderStateIsResetBetweenParses) {
