@@ -14,11 +14,12 @@ enum Form { COLUMNAR, LABELLED };
 void printValue(unsigned i, Form form) {
     const void *v = snmp_vars.value[i];
     const char *text = v != nullptr ? static_cast<const char *>(v) : "";
-    uint32_t u = 0;
-    if (v != nullptr) {
-        memcpy(&u, v, sizeof u);
-    }
     int type = v != nullptr ? snmp_vars.type[i] : static_cast<int>(SNMP_SYNTAX_EMPTY);
+    uint32_t u = 0;
+    if (type == SNMP_SYNTAX_NUMBER || type == SNMP_SYNTAX_ADDRESS || type == SNMP_SYNTAX_COUNTER ||
+        type == SNMP_SYNTAX_GAUGE || type == SNMP_SYNTAX_TICKS) {
+        memcpy(&u, v, sizeof u);  // the numeric types are stored as four octets
+    }
     switch (type) {
     case SNMP_SYNTAX_NUMBER:
         printf(form == COLUMNAR ? " %4ld" : " %ld", static_cast<long>(static_cast<int32_t>(u)));
