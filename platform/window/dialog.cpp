@@ -70,8 +70,7 @@ uint32_t runModal(OvHwnd frame, void (*fallback)(OvHwnd)) {
     ovWinSetActive(frame);
     if (m.script != nullptr) {
         m.script(frame, m.scriptCtx);
-    } else if (m.renderer != nullptr && m.renderer->hasScreen != nullptr &&
-               m.renderer->hasScreen() && m.renderer->runModal != nullptr) {
+    } else if (haveScreen() && m.renderer->runModal != nullptr) {
         m.renderer->runModal(frame);
     } else {
         f = findQuiet(frame);

@@ -61,6 +61,7 @@ struct Model {
     OvScriptFn script = nullptr;
     void *scriptCtx = nullptr;
     uint32_t beeps = 0;
+    bool rendererChosen = false;
 };
 
 Model &model();
@@ -96,6 +97,10 @@ std::vector<OvHwnd> tabOrder(OvHwnd frame, bool tabStopsOnly);
 bool setTextCut(OvHwnd h, const std::string &text, bool notify);
 // Applies a radio group rule after h was checked.
 void uncheckGroupSiblings(OvHwnd h);
+
+// Loads the renderer named by the environment once, when none is set and no
+// script runs; true when a renderer with a screen is installed after it.
+bool haveScreen();
 
 // Fault injection: true (and *rc set) when the call `name` must fail now.
 bool fault(const char *name, OvRc *rc);

@@ -140,8 +140,7 @@ uint32_t ovMsgBox(OvHwnd parent, OvHwnd owner, const char *text, const char *tit
     f->defaultButton = bs.ids[defIndex];
     f->lastFocus = ovWinFromId(box, bs.ids[defIndex]);
     f->proc = msgBoxProc;
-    if (m.script == nullptr &&
-        !(m.renderer != nullptr && m.renderer->hasScreen != nullptr && m.renderer->hasScreen())) {
+    if (m.script == nullptr && !haveScreen()) {
         fprintf(stderr, "ovMsgBox: %s: %s\n", ti.c_str(), oneLine(t).c_str());
     }
     uint32_t result = runModal(box, answerDefault);

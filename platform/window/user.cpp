@@ -1,5 +1,10 @@
 // The person at the screen: scripted-user actions (also what a renderer calls
 // for real input), the renderer seam and fault injection.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -45,6 +50,40 @@ void key(OvHwnd target, uint32_t flags, uint32_t ch, uint32_t vk) {
 }
 
 }  // namespace
+
+bool haveScreen() {
+    Model &m = model();
+    if (m.renderer == nullptr && !m.rendererChosen) {
+        m.rendererChosen = true;
+        const char *name = getenv("ORVANE_DISPLAY");
+        if (name == nullptr) {
+            const char *display = getenv("DISPLAY");
+            name = (display != nullptr && display[0] != '\0') ? "x11" : "none";
+        }
+        if (name[0] != '\0' && strcmp(name, "none") != 0) {
+            std::string file = std::string("liborvane_render_") + name + ".so";
+            std::string beside;
+            Dl_info info;
+            if (dladdr((const void *)&haveScreen, &info) != 0 && info.dli_fname != nullptr) {
+                beside = info.dli_fname;
+                size_t slash = beside.rfind('/');
+                beside = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1) + file;
+            }
+            void *lib = beside.empty() ? nullptr : dlopen(beside.c_str(), RTLD_NOW | RTLD_GLOBAL);
+            if (lib == nullptr) {
+                lib = dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+            }
+            auto entry = lib != nullptr ? (OvRendererEntryFn)dlsym(lib, OV_RENDERER_ENTRY) : nullptr;
+            const OvRenderer *r = entry != nullptr ? entry() : nullptr;
+            if (r == nullptr) {
+                fprintf(stderr, "ovRenderer: cannot load renderer \"%s\" (%s): no screen\n", name,
+                        lib == nullptr ? dlerror() : "no entry");
+            }
+            m.renderer = r;
+        }
+    }
+    return m.renderer != nullptr && m.renderer->hasScreen != nullptr && m.renderer->hasScreen();
+}
 
 bool fault(const char *name, OvRc *rc) {
     auto it = faults().find(name);
@@ -245,6 +284,12 @@ void ovRendererSet(const OvRenderer *r) {
 const OvRenderer *ovRendererGet(void) {
     OV_WIN_LOCK;
     return model().renderer;
+}
+
+const char *ovRendererName(void) {
+    OV_WIN_LOCK;
+    const OvRenderer *r = model().renderer;
+    return (r != nullptr && r->name != nullptr) ? r->name : "none";
 }
 
 void ovWinFailCall(const char *name, uint32_t count, OvRc rc) {

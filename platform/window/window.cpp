@@ -578,13 +578,18 @@ bool ovWinSetFocus(OvHwnd hwnd) {
         return false;
     }
     Win *f = findQuiet(frameOf(hwnd));
-    if (f != nullptr && f->h != hwnd && !f->visible && w->enabled && w->visible) {
-        // A frame not shown yet (a dialog being initialised) remembers the
-        // control; it gets the focus when the frame is activated.
-        f->lastFocus = hwnd;
-        return true;
+    if (!w->enabled || !w->visible) {
+        setError(OV_ERROR_ACCESS_DENIED);
+        return false;
     }
     if (!canTakeInput(hwnd)) {
+        if (f != nullptr && f->h != hwnd) {
+            // A frame not shown yet (a dialog being initialised, a page not
+            // selected) remembers the control; it gets the focus when the
+            // frame is activated.
+            f->lastFocus = hwnd;
+            return true;
+        }
         setError(OV_ERROR_ACCESS_DENIED);
         return false;
     }

@@ -6,6 +6,7 @@
 
 void DialogTest::SetUp() {
     OvTempEnv::SetUp();
+    setenv("ORVANE_DISPLAY", "none", 1);  // never a real screen here
     setenv("ORVANE_HELP", ovSrc("print").c_str(), 1);
     ovScriptSet(thunk, this);
 }

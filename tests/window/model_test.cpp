@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +115,7 @@ void scriptThunk(OvHwnd frame, void *) {
 class WindowModel : public ::testing::Test {
 protected:
     void SetUp() override {
+        setenv("ORVANE_DISPLAY", "none", 1);  // never a real screen here
         g_seen = Seen{};
         g_script = nullptr;
         ovScriptSet(scriptThunk, nullptr);
@@ -451,6 +454,53 @@ TEST_F(WindowModel, NotebookPages) {
     EXPECT_STREQ(tab, "~Two");
     EXPECT_TRUE(ovWinDestroy(frame));
     EXPECT_FALSE(ovWinIsWindow(p1));
+}
+
+// A renderer with a screen: the model tells it about windows and lets it run
+// the modal loop, where it acts through the same calls a person's input makes.
+struct FakeScreen {
+    int created = 0, changed = 0, destroyed = 0, modal = 0;
+} g_screen;
+const OvRenderer kFake = {
+    "fake",
+    [] { return true; },
+    [](OvHwnd) { ++g_screen.created; },
+    [](OvHwnd, uint32_t) { ++g_screen.changed; },
+    [](OvHwnd) { ++g_screen.destroyed; },
+    [](OvHwnd frame) {
+        ++g_screen.modal;
+        ovUserType(ovWinFromId(frame, kEntry), "!");
+        ovUserClickId(frame, kOk);
+    },
+    nullptr,
+    nullptr,
+};
+
+TEST_F(WindowModel, RendererRunsTheModalLoopWhenNoScriptActs) {
+    ovScriptSet(nullptr, nullptr);
+    g_screen = FakeScreen{};
+    ovRendererSet(&kFake);
+    EXPECT_STREQ(ovRendererName(), "fake");
+    EXPECT_EQ(ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr), 1u);
+    ovRendererSet(nullptr);
+    EXPECT_EQ(g_screen.modal, 1);
+    int windows = 1 + (int)(sizeof kCtls / sizeof kCtls[0]);
+    EXPECT_EQ(g_screen.created, windows);
+    EXPECT_EQ(g_screen.destroyed, windows);
+    EXPECT_GT(g_screen.changed, 0);
+    EXPECT_TRUE(g_seen.has(kEntry, OV_NOTE_CHANGE));
+}
+
+TEST_F(WindowModel, UnloadableRendererMeansNoScreen) {
+    ovScriptSet(nullptr, nullptr);
+    // In a child process: the renderer is chosen once per process.
+    EXPECT_EXIT(
+        {
+            setenv("ORVANE_DISPLAY", "nosuch", 1);
+            uint32_t rc = ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr);
+            exit(rc == 0 && strcmp(ovRendererName(), "none") == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "cannot load renderer \"nosuch\"");
 }
 
 }  // namespace

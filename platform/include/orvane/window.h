@@ -240,7 +240,9 @@ void *ovWinQueryPtr(OvHwnd hwnd, uint32_t index);   /* NULL + last error on fail
 
 /* Focus: one window in the process holds it. Moving it sends OV_NOTE_KILLFOCUS
  * for the old and OV_NOTE_SETFOCUS for the new control (entry, MLE, combo and
- * spin only) to their owners. Refused for a disabled or hidden window. */
+ * spin only) to their owners. Refused for a disabled or hidden window. For a
+ * control whose frame (or an ancestor of it) is not shown yet, the frame only
+ * remembers the control, which gets the focus when the frame is activated. */
 bool ovWinSetFocus(OvHwnd hwnd);
 OvHwnd ovWinQueryFocus(void);
 

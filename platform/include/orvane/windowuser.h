@@ -86,10 +86,24 @@ typedef struct OvRenderer {
     void (*beep)(uint32_t frequencyHz, uint32_t durationMs);
 } OvRenderer;
 
-/* Installs a renderer (NULL = none, the default). The table must outlive
- * its use. */
+/* Installs a renderer (NULL = none). The table must outlive its use. */
 void ovRendererSet(const OvRenderer *r);
 const OvRenderer *ovRendererGet(void);
+
+/* Renderer modules. When a modal frame is about to run with no scripted user
+ * and no renderer installed, the model picks one once per process by the
+ * environment variable ORVANE_DISPLAY: "none" (or empty) is no screen; any
+ * other name N loads the shared library liborvane_render_N.so (from the
+ * directory of liborvane_window.so, else along the loader's search path)
+ * and installs what its exported function OV_RENDERER_ENTRY returns. Without
+ * ORVANE_DISPLAY the name is "x11" when DISPLAY is set, else none. A
+ * renderer that cannot be loaded gives one line on standard error and no
+ * screen. Renderers installed this way see windows that already exist only
+ * through the enumeration calls. */
+typedef const OvRenderer *(*OvRendererEntryFn)(void);
+#define OV_RENDERER_ENTRY "ovRendererModule"
+/* Name of the renderer in use, "none" when there is none (does not load). */
+const char *ovRendererName(void);
 
 /* Complete state of one window, for renderers and tests. */
 typedef struct OvWinInfo {
