@@ -39,17 +39,30 @@ generate() {
   }' > "$2"
 }
 
-# Best of five wall-clock times, in milliseconds, of the command given.
-best_ms() {
-  local best= t0 t1 ms
-  for _ in 1 2 3 4 5; do
-    t0=$(date +%s%N)
-    "$@" > /dev/null
-    t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+# Runs each command seven times, alternating them so that both see the same
+# machine load, and prints the best wall-clock and best CPU (user + system)
+# time of each in milliseconds: "wall1 cpu1 wall2 cpu2".
+best_pair() {
+  local a=$1 b=$2 file=$3 i out
+  local wa= ca= wb= cb= w c
+  TIMEFORMAT='%3R %3U %3S'
+  for i in 1 2 3 4 5 6 7; do
+    for which in a b; do
+      if [ $which = a ]; then out=$( { time $a "$file" > /dev/null; } 2>&1 )
+      else out=$( { time $b "$file" > /dev/null; } 2>&1 ); fi
+      read -r w u s <<< "$out"
+      w=$(awk -v x="$w" 'BEGIN { printf "%d", x * 1000 }')
+      c=$(awk -v x="$u" -v y="$s" 'BEGIN { printf "%d", (x + y) * 1000 }')
+      if [ $which = a ]; then
+        { [ -z "$wa" ] || [ "$w" -lt "$wa" ]; } && wa=$w
+        { [ -z "$ca" ] || [ "$c" -lt "$ca" ]; } && ca=$c
+      else
+        { [ -z "$wb" ] || [ "$w" -lt "$wb" ]; } && wb=$w
+        { [ -z "$cb" ] || [ "$c" -lt "$cb" ]; } && cb=$c
+      fi
+    done
   done
-  echo "$best"
+  echo "$wa $ca $wb $cb"
 }
 
 peak_kb() {
@@ -65,10 +78,14 @@ cat "$work/big.cfg" "$work/small.cfg" > /dev/null   # into the page cache
 
 size=$(wc -c < "$work/big.cfg")
 lines=$(wc -l < "$work/big.cfg")
-t_parse=$(best_ms "$confview" "$work/big.cfg")
-t_wc=$(best_ms wc -l "$work/big.cfg")
+read -r w_parse c_parse w_wc c_wc <<< "$(best_pair "$confview" "wc -l" "$work/big.cfg")"
 echo "file: $size bytes, $lines lines"
-echo "confview: ${t_parse} ms   wc -l: ${t_wc} ms"
-awk -v a="$t_parse" -v b="$t_wc" 'BEGIN { if (b < 1) b = 1; printf "ratio confview / wc -l: %.2f (goal: within 3)\n", a / b }'
+echo "confview: ${w_parse} ms wall, ${c_parse} ms cpu   wc -l: ${w_wc} ms wall, ${c_wc} ms cpu"
+awk -v a="$w_parse" -v b="$w_wc" -v c="$c_parse" -v d="$c_wc" -v size="$size" 'BEGIN {
+  if (b < 1) b = 1
+  if (d < 1) d = 1
+  printf "ratio confview / wc -l: %.2f wall, %.2f cpu (goal: within 3)\n", a / b, c / d
+  printf "confview throughput: %.0f MB/s\n", size / 1048576 / (a > 0 ? a / 1000 : 0.001)
+}'
 echo "confview peak RSS: $(peak_kb "$confview" "$work/small.cfg") kB at ${small} MB," \
      "$(peak_kb "$confview" "$work/big.cfg") kB at ${mb} MB"

@@ -5,8 +5,9 @@
 // line buffer. Comments are cut from each piece before anything is
 // tokenized: a "#" and the line end both become one space, and the pieces
 // that follow a "#" on the same line are dropped whole. The tokenizer then
-// reads the line buffer one character at a time. Both steps live in this one
-// file so that the per-character path is inlined.
+// reads the line buffer character by character, copying runs of plain word
+// characters at once. Both steps live in this one file so that the
+// per-character path is inlined.
 #include <string.h>
 
 #include "slcprivate.h"
@@ -166,8 +167,8 @@ struct CharClasses {
     constexpr CharClasses() : of() {
         for (int c = 0; c < 256; c++) {
             bool blank = c == ' ' || (c >= '\t' && c <= '\r');
-            bool special = c == ',' || c == '"' || c == '\\' || c == '{' || c == '}' || c == '=';
-            of[c] = static_cast<unsigned char>((blank || special ? 0 : kWordChar) |
+            bool stops = c == ',' || c == '"' || c == '\\' || c == '{' || c == '}' || c == '=';
+            of[c] = static_cast<unsigned char>((blank || stops ? 0 : kWordChar) |
                                                (c == '"' || c == '\\' ? 0 : kQuotedChar));
         }
     }

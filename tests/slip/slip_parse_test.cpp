@@ -2,10 +2,12 @@
 // record, the block machine's carried-over state, ranges, the two-line error
 // reports with their positions, and the trace lines.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ovtest.h"
@@ -293,6 +295,46 @@ TEST_F(SlipParse, FilesThatCannotBeReadGiveOneWithoutAReport) {
         EXPECT_EQ(r.out, "[slcParse] Starting config parse for file " + p + "\n[slcParse] Can't open file\n")
             << p;
         EXPECT_EQ(list_, nullptr);
+    }
+}
+
+// A stream that hands out its text once, then fails every read.
+struct FailingStream {
+    std::string text;
+    bool given = false;
+};
+ssize_t failingRead(void *cookie, char *buf, size_t size) {
+    FailingStream *s = static_cast<FailingStream *>(cookie);
+    if (s->given) {
+        errno = EIO;
+        return -1;
+    }
+    s->given = true;
+    size_t n = std::min(size, s->text.size());
+    memcpy(buf, s->text.data(), n);
+    return static_cast<ssize_t>(n);
+}
+
+TEST_F(SlipParse, ReadErrorIsNotTakenForTheEndOfTheFile) {
+    struct {
+        const char *text;
+        int line, col;
+    } cases[] = {
+        {"interface sl0 { }", 1, 17},      // where a statement may end
+        {"interface sl0 { mtu = 100", 1, 23},  // inside a block
+    };
+    for (const auto &c : cases) {
+        FailingStream stream{c.text};
+        FILE *f = fopencookie(&stream, "r", {failingRead, nullptr, nullptr, nullptr});
+        ASSERT_NE(f, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(_slcParseOpen(f, "gone.cfg", &list_), 1) << c.text;
+        fclose(f);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "SL-Config: Error Parsing File \"gone.cfg\" (Line=" + std::to_string(c.line) +
+                      ", Position=" + std::to_string(c.col) + ")\nSL-Config: Error reading file\n")
+            << c.text;
+        slcFree(&list_);
     }
 }
 
