@@ -425,8 +425,16 @@ TEST_F(WindowModel, WindowWordsAndInjectedFaults) {
 // Notebook pages: selecting one shows it and sends it a position change.
 std::vector<uint32_t> g_posFlags;
 OvMResult pageProc(OvHwnd h, uint32_t msg, OvMParam p1, OvMParam p2) {
+    if (msg == OV_MSG_INITDIALOG) {
+        // The page is not shown yet: the field is remembered for activation.
+        EXPECT_TRUE(ovWinSetFocus(ovWinFromId(h, kEntry)));
+        return 1;
+    }
     if (msg == OV_MSG_POSCHANGED) {
         g_posFlags.push_back((uint32_t)p2);
+        if ((p2 & OV_SWP_SHOW) && !(p2 & OV_SWP_ACTIVATE)) {
+            ovWinSetActive(h);
+        }
     }
     return ovDefDlgProc(h, msg, p1, p2);
 }
@@ -449,6 +457,11 @@ TEST_F(WindowModel, NotebookPages) {
     EXPECT_FALSE(ovWinIsVisible(p2));
     ASSERT_EQ(g_posFlags.size(), 1u);
     EXPECT_EQ(g_posFlags[0], (uint32_t)(OV_SWP_SHOW | OV_SWP_ZORDER));
+    EXPECT_EQ(ovWinQueryActive(), p1);
+    EXPECT_EQ(ovWinQueryFocus(), 0u);  // the frame itself is not shown yet
+    ovWinShow(frame, true);
+    ovWinSetActive(p1);
+    EXPECT_EQ(ovWinQueryFocus(), ovWinFromId(p1, kEntry));
     char tab[8];
     ovNbQueryTabText(nb, id2, tab, sizeof tab);
     EXPECT_STREQ(tab, "~Two");
