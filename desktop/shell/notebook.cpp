@@ -100,6 +100,25 @@ OvMResult holderProc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
     return ovDefWinProc(hwnd, msg, p1, p2);
 }
 
+// Closing the notebook destroys each created page in tab order. The window
+// model destroys a window's children before the window itself gets
+// OV_MSG_DESTROY, but a page reads its controls when it is destroyed; so the
+// page gets OV_MSG_DESTROY here, while its controls still exist, and then
+// the default procedure for the rest of its teardown.
+void destroyPages(OvHwnd nb) {
+    uint32_t count = ovNbQueryPageCount(nb);
+    for (uint32_t i = 0; i < count; ++i) {
+        OvHwnd holder = ovNbQueryPageWindow(nb, ovNbQueryPageId(nb, i));
+        PageHolder *ph = holder != 0 ? static_cast<PageHolder *>(ovWinQueryPtr(holder, OV_QWL_USER)) : nullptr;
+        if (ph == nullptr || ph->dialog == 0 || !ovWinIsWindow(ph->dialog)) {
+            continue;
+        }
+        ovWinSendMsg(ph->dialog, OV_MSG_DESTROY, 0, 0);
+        ovWinSubclass(ph->dialog, ovDefDlgProc);
+        ovWinDestroy(holder);
+    }
+}
+
 OvMResult frameProc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
     return ovDefDlgProc(hwnd, msg, p1, p2);
 }
@@ -177,6 +196,7 @@ uint32_t dkShellOpenSettings(DkObject *obj) {
         ovNbSelectPage(nb, first);
     }
     uint32_t result = ovDlgProcess(frame);
+    destroyPages(nb);
     ovWinDestroy(frame);
     if (hicon != 0) {
         ovIconDestroy(hicon);

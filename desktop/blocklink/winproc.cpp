@@ -1,0 +1,201 @@
+// Window procedures of the two TN3270 pages, the port field's digit filter
+// and the blank-host warning.
+//
+// Both pages share one frame: keep the object on creation and initialise,
+// consume every command (so Enter and Escape never close a page), Undo,
+// apply and save when the page is destroyed, activate the page when it is
+// shown. What differs per page (focus, notifications, Defaults) is in a
+// table.
+#include "blocklink_internal.h"
+#include "orvane/dkclasslib.h"
+
+namespace {
+
+// The port field's procedure before the filter; one for all pages, written
+// with the same value at every page creation.
+OvWinProc gPortPrevious;
+
+struct PageBehaviour {
+    uint32_t number;
+    void (*created)(OvHwnd page);                   // filter, focus control
+    void (*control)(OvHwnd page, uint32_t id, uint32_t kind);
+    void (*defaults)(OvHwnd page);
+};
+
+OvHwnd ctl(OvHwnd page, uint32_t id) {
+    return ovWinFromId(page, id);
+}
+
+void enableUndo(OvHwnd page, bool on) {
+    ovWinEnable(ctl(page, BK_ID_UNDO), on);
+}
+
+void work(DkObject *obj, OvHwnd page, uint32_t number, uint32_t action) {
+    TN3270DoWindowProcessingFn fn =
+        reinterpret_cast<TN3270DoWindowProcessingFn>(dkResolve(obj, TN3270ClassData.DoWindowProcessing));
+    if (fn != nullptr) {
+        fn(obj, page, number, action);
+    }
+}
+
+/* ---- port filter ---- */
+
+// Typed characters other than digits are refused with a beep. Virtual keys,
+// key releases and pasted text pass.
+OvMResult portFilter(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
+    if (msg == OV_MSG_CHAR && (p1 & OV_KC_CHAR) != 0 && (p1 & OV_KC_VIRTUALKEY) == 0 &&
+        (p1 & OV_KC_KEYUP) == 0) {
+        uint32_t c = OV_MP_LO(p2);
+        if (c < '0' || c > '9') {
+            ovBeep(2000, 100);
+            return 1;
+        }
+    }
+    return gPortPrevious != nullptr ? gPortPrevious(hwnd, msg, p1, p2) : ovDefWinProc(hwnd, msg, p1, p2);
+}
+
+/* ---- blank-host warning ---- */
+
+void warnNoHost(OvHwnd page) {
+    char text[BK_NO_HOST_SIZE] = "";
+    OvHmod mod = 0;
+    if (ovModQueryHandle(BK_MODULE_NAME, &mod) == OV_OK) {
+        ovModLoadString(mod, BK_STR_NO_HOST, text, sizeof text);
+    }
+    ovMsgBox(OV_HWND_DESKTOP, page, text, "3270 Telnet", BK_WARNING_ID,
+             OV_MB_OK | OV_MB_ICONWARNING | OV_MB_MOVEABLE | OV_MB_APPLMODAL);
+}
+
+/* ---- page 1 ---- */
+
+void created1(OvHwnd page) {
+    gPortPrevious = ovWinSubclass(ctl(page, BK_ID_PORT), portFilter);
+    ovWinSetFocus(ctl(page, BK_ID_HOST));
+}
+
+bool isEntry(uint32_t id) {
+    return id == BK_ID_HOST || id == BK_ID_PORT || id == BK_ID_TRANSLATION;
+}
+
+void control1(OvHwnd page, uint32_t id, uint32_t kind) {
+    // Kind 1 is both a check-box click and an entry field getting the focus.
+    if ((kind == OV_NOTE_CHANGE && isEntry(id)) || (kind == OV_NOTE_CLICKED && id != BK_ID_UNDO) ||
+        kind == OV_NOTE_SPINCHANGE) {
+        enableUndo(page, true);
+        return;
+    }
+    if (id == BK_ID_HOST && kind == OV_NOTE_KILLFOCUS) {
+        char word[BK_HOST_CHECK + 1];
+        dkclQueryFirstWord(page, BK_ID_HOST, word, sizeof word);
+        if (word[0] == '\0') {
+            warnNoHost(page);
+        }
+    }
+}
+
+void defaults1(OvHwnd page) {
+    const uint32_t texts[] = {BK_ID_HOST, BK_ID_PORT, BK_ID_TRANSLATION};
+    for (uint32_t id : texts) {
+        ovWinSetText(ctl(page, id), "");
+    }
+    enableUndo(page, true);
+}
+
+/* ---- page 2 ---- */
+
+void created2(OvHwnd page) {
+    OvHwnd checked = ovBtnQueryCheckedRadio(ctl(page, BK_ID_PANORA));
+    ovWinSetFocus(checked != 0 ? checked : ctl(page, BK_ID_PANORA));
+}
+
+void enableSpins(OvHwnd page, bool on) {
+    ovWinEnable(ctl(page, BK_ID_ROWS), on);
+    ovWinEnable(ctl(page, BK_ID_COLS), on);
+}
+
+void control2(OvHwnd page, uint32_t id, uint32_t kind) {
+    enableUndo(page, true);
+    if (kind != OV_NOTE_CLICKED) {
+        return;
+    }
+    switch (id) {
+    case BK_ID_OVWINDOW:
+        // A text window has no room for 132 columns.
+        if (ovBtnQueryCheck(ctl(page, BK_ID_27X132))) {
+            ovBtnSetCheck(ctl(page, BK_ID_24X80), true);
+        }
+        ovWinEnable(ctl(page, BK_ID_27X132), false);
+        ovSpinSetList(ctl(page, BK_ID_COLS), bkColumns, 1);
+        break;
+    case BK_ID_PANORA:
+    case BK_ID_OVFULL:
+        ovWinEnable(ctl(page, BK_ID_27X132), true);
+        ovSpinSetList(ctl(page, BK_ID_COLS), bkColumns, 2);
+        break;
+    case BK_ID_24X80:
+    case BK_ID_32X80:
+    case BK_ID_43X80:
+    case BK_ID_27X132:
+        enableSpins(page, false);
+        break;
+    case BK_ID_NONSTANDARD:
+        enableSpins(page, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void defaults2(OvHwnd page) {
+    ovBtnSetCheck(ctl(page, BK_ID_PANORA), true);
+    ovBtnSetCheck(ctl(page, BK_ID_24X80), true);
+    enableUndo(page, true);
+}
+
+const PageBehaviour kPage1 = {1, created1, control1, defaults1};
+const PageBehaviour kPage2 = {2, created2, control2, defaults2};
+
+OvMResult pageProc(const PageBehaviour &b, OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
+    DkObject *obj = msg == OV_MSG_INITDIALOG ? reinterpret_cast<DkObject *>(p2) : dkclPageObject(hwnd);
+    if (obj == nullptr) {
+        return ovDefDlgProc(hwnd, msg, p1, p2);
+    }
+    switch (msg) {
+    case OV_MSG_INITDIALOG:
+        dkclPageKeepObject(hwnd, obj);
+        work(obj, hwnd, b.number, DKCL_INIT);
+        enableUndo(hwnd, false);
+        b.created(hwnd);
+        return 1;
+    case OV_MSG_CONTROL:
+        b.control(hwnd, OV_MP_LO(p1), OV_MP_HI(p1));
+        return 0;
+    case OV_MSG_COMMAND:
+        if (p1 == BK_ID_DEFAULTS) {
+            b.defaults(hwnd);
+        } else if (p1 == BK_ID_UNDO) {
+            work(obj, hwnd, b.number, DKCL_UNDO);
+            enableUndo(hwnd, false);
+        }
+        return 0;
+    case OV_MSG_DESTROY:
+        dkclPageDestroyed(obj, hwnd, b.number, TN3270ClassData.DoWindowProcessing, TN3270ClassData.DoOurSave);
+        break;
+    case OV_MSG_POSCHANGED:
+        dkclActivateOnShow(hwnd, p2);
+        break;
+    default:
+        break;
+    }
+    return ovDefDlgProc(hwnd, msg, p1, p2);
+}
+
+}  // namespace
+
+OvMResult bkPage1Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
+    return pageProc(kPage1, hwnd, msg, p1, p2);
+}
+
+OvMResult bkPage2Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
+    return pageProc(kPage2, hwnd, msg, p1, p2);
+}

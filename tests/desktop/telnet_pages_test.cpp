@@ -1,0 +1,327 @@
+// The three Telnet pages, driven through the window model's scripted user
+// inside the shell's settings notebook.
+#include <string.h>
+
+#include "desktop_fixture.h"
+#include "orvane/windowhelp.h"
+#include "orvane/windowuser.h"
+
+namespace {
+
+struct ScriptRun {
+    std::function<void(OvHwnd frame, OvHwnd nb)> act;
+    bool ran = false;
+};
+
+void script(OvHwnd frame, void *ctx) {
+    ScriptRun *r = static_cast<ScriptRun *>(ctx);
+    r->ran = true;
+    r->act(frame, dkShellSettingsNotebook(frame));
+    ovDlgDismiss(frame, OV_DID_OK);
+}
+
+std::string text(OvHwnd w) {
+    char buf[1024];
+    ovWinQueryText(w, buf, sizeof buf);
+    return buf;
+}
+
+std::string spinText(OvHwnd w) {
+    char buf[64];
+    ovSpinQueryText(w, buf, sizeof buf);
+    return buf;
+}
+
+bool checked(OvHwnd page, uint32_t id) {
+    return ovBtnQueryCheck(ovWinFromId(page, id));
+}
+
+bool enabled(OvHwnd page, uint32_t id) {
+    return ovWinIsEnabled(ovWinFromId(page, id));
+}
+
+OvHwnd c(OvHwnd page, uint32_t id) {
+    return ovWinFromId(page, id);
+}
+
+// Selects page `index` (tab order) and returns its dialog.
+OvHwnd page(OvHwnd nb, uint32_t index) {
+    uint32_t id = ovNbQueryPageId(nb, index);
+    ovUserSelectPage(nb, id);
+    return dkShellPageDialog(nb, id);
+}
+
+class TelnetPages : public DesktopTest {
+protected:
+    // Opens the notebook of an object, runs act inside it, closes it, and
+    // returns the stored row.
+    StoredRow withNotebook(DkObject *obj, const std::function<void(OvHwnd, OvHwnd)> &act) {
+        ScriptRun run{act};
+        ovScriptSet(script, &run);
+        uint32_t rc = dkShellOpenSettings(obj);
+        ovScriptSet(nullptr, nullptr);
+        EXPECT_TRUE(run.ran);
+        EXPECT_NE(rc, static_cast<uint32_t>(OV_DID_ERROR));
+        int64_t id = dkShellObjectId(obj);
+        dkShellFreeObject(obj);
+        return row(id);
+    }
+    StoredRow withStored(const char *exe, uint32_t category, const char *params,
+                         const std::function<void(OvHwnd, OvHwnd)> &act, uint32_t style = 0) {
+        DkObject *obj = restore(makeObject(probeClass(), exe, category, params, style));
+        gProbe = ProbeCounters();
+        return obj != nullptr ? withNotebook(obj, act) : StoredRow();
+    }
+};
+
+TEST_F(TelnetPages, NewObjectShowsDefaultsAndEachCreatedPageSaves) {
+    DkObject *obj = dkShellCreateObject(probeClass(), "Fresh", 0);
+    ASSERT_NE(obj, nullptr);
+    StoredRow r = withNotebook(obj, [](OvHwnd, OvHwnd nb) {
+        const char *tabs[] = {"~Telnet", "~Session", "~Environment", "~General"};
+        ASSERT_EQ(ovNbQueryPageCount(nb), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            char tab[32];
+            ovNbQueryTabText(nb, ovNbQueryPageId(nb, i), tab, sizeof tab);
+            EXPECT_STREQ(tab, tabs[i]);
+        }
+        OvHwnd p1 = page(nb, 0);
+        ASSERT_NE(p1, 0u);
+        EXPECT_EQ(text(c(p1, 103)), "");
+        EXPECT_EQ(spinText(c(p1, 105)), "default");
+        EXPECT_EQ(spinText(c(p1, 106)), "United States");
+        EXPECT_EQ(ovSpinQueryCount(c(p1, 106)), 15u);
+        EXPECT_EQ(ovListQueryCount(c(p1, 116)), 3u);
+        EXPECT_FALSE(enabled(p1, 128));
+        EXPECT_EQ(ovWinQueryFocus(), c(p1, 103));
+        OvHwnd p2 = page(nb, 1);
+        ASSERT_NE(p2, 0u);
+        EXPECT_TRUE(checked(p2, 107));
+        EXPECT_TRUE(checked(p2, 111));
+        EXPECT_FALSE(enabled(p2, 304));
+        EXPECT_FALSE(enabled(p2, 307));
+        EXPECT_EQ(ovWinQueryActive(), p2);     // shown, so made active
+        OvHwnd p3 = page(nb, 2);
+        ASSERT_NE(p3, 0u);
+        EXPECT_EQ(text(c(p3, 201)), "");
+        EXPECT_EQ(ovWinQueryFocus(), c(p3, 201));
+    });
+    // Three pages created: the details are written three times.
+    EXPECT_EQ(gProbe.setDetails, 3);
+    EXPECT_EQ(r.executable, "HOSTTERMW.EXE");
+    EXPECT_EQ(r.category, 3u);
+    EXPECT_EQ(r.parameters, " -k 1");   // "United States" is stored as 1
+}
+
+TEST_F(TelnetPages, OnlyCreatedPagesApply) {
+    StoredRow r = withStored("HOSTTERMW.EXE", 3, " h", [](OvHwnd, OvHwnd) {});
+    EXPECT_EQ(gProbe.setDetails, 1);
+    EXPECT_EQ(gProbe.saves, 1);
+    EXPECT_EQ(r.parameters, " -k 1 h");
+}
+
+TEST_F(TelnetPages, HostKeepsItsFirstWordAndThePortNeedsAHost) {
+    struct Case {
+        const char *host, *port, *params;
+    } cases[] = {
+        {"  two words", "23 x", " -k 1 -p 23 two"},
+        {"", "23", " -k 1"},
+        {"   ", "23", " -k 1"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.host);
+        StoredRow r = withStored("HOSTTERMW.EXE", 3, "", [&](OvHwnd, OvHwnd nb) {
+            OvHwnd p1 = page(nb, 0);
+            ovUserType(c(p1, 103), k.host);
+            ovUserType(c(p1, 127), k.port);
+            EXPECT_TRUE(enabled(p1, 128));
+        });
+        EXPECT_EQ(r.parameters, k.params);
+    }
+}
+
+TEST_F(TelnetPages, StoredKeyboardAndTerminalTypeShown) {
+    struct Case {
+        const char *params, *keyboard, *termType;
+    } cases[] = {
+        {"h", "United States", "default"},     {"-k 1 h", "United States", "default"},
+        {"-k 16 h", "United States", "default"}, {"-k 5 -t VT100 h", "Danish", "vt100"},
+        {"-k 15 -t xterm h", "Spanish", "default"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.params);
+        withStored("HOSTTERMW.EXE", 3, k.params, [&](OvHwnd, OvHwnd nb) {
+            OvHwnd p1 = page(nb, 0);
+            EXPECT_EQ(spinText(c(p1, 106)), k.keyboard);
+            EXPECT_EQ(spinText(c(p1, 105)), k.termType);
+        });
+    }
+}
+
+TEST_F(TelnetPages, UndoAndDefaultsOnTheTelnetPage) {
+    withStored("HOSTTERMW.EXE", 3, "-k 3 -c XLT8859 -f CFG -l L.LOG -d T.TRC -p 23 -t ansi h",
+               [](OvHwnd, OvHwnd nb) {
+        OvHwnd p1 = page(nb, 0);
+        const struct {
+            uint32_t id;
+            const char *was;
+        } fields[] = {{103, "h"}, {127, "23"}, {116, "XLT8859"}, {118, "CFG"}, {121, "L.LOG"}, {125, "T.TRC"}};
+        for (const auto &f : fields) {
+            EXPECT_EQ(text(c(p1, f.id)), f.was);
+            ovUserClear(c(p1, f.id));
+            ovUserType(c(p1, f.id), "X");
+        }
+        ovUserSpin(c(p1, 105), 1);
+        ovUserSpin(c(p1, 106), 1);
+        EXPECT_EQ(spinText(c(p1, 105)), "hft");
+        EXPECT_TRUE(enabled(p1, 128));
+        ovUserClickId(p1, 128);
+        for (const auto &f : fields) {
+            EXPECT_EQ(text(c(p1, f.id)), f.was);
+        }
+        EXPECT_EQ(spinText(c(p1, 105)), "ansi");
+        EXPECT_EQ(spinText(c(p1, 106)), "Flemish");
+        EXPECT_FALSE(enabled(p1, 128));
+        ovUserClickId(p1, 119);
+        for (const auto &f : fields) {
+            EXPECT_EQ(text(c(p1, f.id)), "");
+        }
+        EXPECT_EQ(spinText(c(p1, 105)), "default");
+        EXPECT_EQ(spinText(c(p1, 106)), "United States");
+        EXPECT_TRUE(enabled(p1, 128));
+    });
+}
+
+TEST_F(TelnetPages, EnterAndEscapeDoNotCloseAPage) {
+    withStored("HOSTTERMW.EXE", 3, "h", [](OvHwnd frame, OvHwnd nb) {
+        OvHwnd p1 = page(nb, 0);
+        ovUserKey(c(p1, 103), OV_VK_ENTER);
+        ovUserKey(c(p1, 103), OV_VK_ESC);
+        EXPECT_FALSE(ovDlgIsDismissed(p1));
+        EXPECT_TRUE(ovWinIsWindow(p1));
+        (void)frame;
+    });
+}
+
+TEST_F(TelnetPages, TextWindowTakesAwayOneHundredThirtyTwoColumns) {
+    StoredRow r = withStored("HOSTTERMW.EXE", 3, "-w 132 -h 43 h", [](OvHwnd, OvHwnd nb) {
+        OvHwnd p2 = page(nb, 1);
+        EXPECT_TRUE(checked(p2, 113));
+        EXPECT_FALSE(enabled(p2, 128));
+        ovUserClickId(p2, 108);
+        EXPECT_TRUE(checked(p2, 111));
+        EXPECT_FALSE(enabled(p2, 113));
+        EXPECT_EQ(ovSpinQueryCount(c(p2, 307)), 1u);
+        EXPECT_TRUE(enabled(p2, 128));
+        ovUserClickId(p2, 109);
+        EXPECT_TRUE(enabled(p2, 113));
+        EXPECT_EQ(ovSpinQueryCount(c(p2, 307)), 2u);
+    });
+    EXPECT_EQ(r.executable, "HOSTTERM.EXE");
+    EXPECT_EQ(r.category, 1u);
+    EXPECT_EQ(r.parameters, "-s -k 1 h");
+}
+
+TEST_F(TelnetPages, StoredTextWindowForcesEightyColumns) {
+    StoredRow r = withStored("HOSTTERM.EXE", 2, "-s -w 132 -h 43 h", [](OvHwnd, OvHwnd nb) {
+        OvHwnd p2 = page(nb, 1);
+        EXPECT_TRUE(checked(p2, 108));
+        EXPECT_FALSE(enabled(p2, 113));
+        EXPECT_TRUE(checked(p2, 112));
+        EXPECT_EQ(ovWinQueryFocus(), c(p2, 108));
+    });
+    EXPECT_EQ(r.category, 2u);
+    EXPECT_EQ(r.parameters, "-s -k 1 -w 80 -h 43 h");
+}
+
+TEST_F(TelnetPages, OddStoredSizeIsClampedAndShownAsOther) {
+    StoredRow r = withStored("HOSTTERMW.EXE", 3, "-w 200 -h 20 h", [](OvHwnd, OvHwnd nb) {
+        OvHwnd p2 = page(nb, 1);
+        EXPECT_TRUE(checked(p2, 302));
+        EXPECT_TRUE(enabled(p2, 304));
+        EXPECT_TRUE(enabled(p2, 307));
+        EXPECT_EQ(ovSpinQueryValue(c(p2, 304)), 24);
+        EXPECT_EQ(spinText(c(p2, 307)), "132");
+        // Choosing a fixed size turns the spin buttons off again.
+        ovUserClickId(p2, 114);
+        EXPECT_FALSE(enabled(p2, 304));
+        ovUserClickId(p2, 302);
+        EXPECT_TRUE(enabled(p2, 304));
+    });
+    EXPECT_EQ(r.parameters, " -k 1 -w 132 -h 24 h");
+}
+
+TEST_F(TelnetPages, UndoAndDefaultsOnTheSessionPage) {
+    withStored("HOSTTERMW.EXE", 3, "-w 132 -h 43 h", [](OvHwnd, OvHwnd nb) {
+        OvHwnd p2 = page(nb, 1);
+        ovUserClickId(p2, 111);
+        ovUserClickId(p2, 109);
+        ovUserClickId(p2, 128);
+        EXPECT_TRUE(checked(p2, 113));
+        EXPECT_TRUE(checked(p2, 107));
+        EXPECT_FALSE(enabled(p2, 128));
+        ovUserClickId(p2, 119);
+        EXPECT_TRUE(checked(p2, 107));
+        EXPECT_TRUE(checked(p2, 111));
+        EXPECT_FALSE(enabled(p2, 128));    // Defaults leaves Undo as it was
+    });
+}
+
+TEST_F(TelnetPages, EnvironmentLinesBecomeSettings) {
+    StoredRow r = withStored("HOSTTERMW.EXE", 3, "-e A=1;B=2 h", [](OvHwnd, OvHwnd nb) {
+        OvHwnd p3 = page(nb, 2);
+        EXPECT_EQ(text(c(p3, 201)), "A=1\nB=2");
+        ovUserClear(c(p3, 201));
+        ovUserPaste(c(p3, 201), "TERM=vt100\nA = 1");
+        EXPECT_TRUE(enabled(p3, 128));
+    });
+    EXPECT_EQ(r.parameters, " -k 1 -e TERM=vt100;A=1 h");
+}
+
+TEST_F(TelnetPages, EnvironmentDefaultsAndUndo) {
+    struct Case {
+        const char *params, *defaults;
+    } cases[] = {{"-t vt220 -e X=1 h", "TERM=vt220"}, {"-e X=1 h", ""}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.params);
+        withStored("HOSTTERMW.EXE", 3, k.params, [&](OvHwnd, OvHwnd nb) {
+            OvHwnd p3 = page(nb, 2);
+            ovUserClickId(p3, 119);
+            EXPECT_EQ(text(c(p3, 201)), k.defaults);
+            EXPECT_TRUE(enabled(p3, 128));
+            ovUserClickId(p3, 128);
+            EXPECT_EQ(text(c(p3, 201)), "X=1");
+            EXPECT_FALSE(enabled(p3, 128));
+        });
+    }
+}
+
+TEST_F(TelnetPages, TemplatePagesWriteNothing) {
+    StoredRow r = withStored("HOSTTERMW.EXE", 3, " h", [](OvHwnd, OvHwnd nb) {
+        ovUserType(c(page(nb, 0), 103), "x");
+        page(nb, 1);
+    }, DK_STYLE_TEMPLATE);
+    EXPECT_EQ(gProbe.setDetails, 0);
+    EXPECT_EQ(gProbe.saves, 0);
+    EXPECT_EQ(r.parameters, " h");
+}
+
+TEST_F(TelnetPages, HelpSubtablesMapControlsToPanels) {
+    withStored("HOSTTERMW.EXE", 3, "h", [](OvHwnd, OvHwnd nb) {
+        OvHwnd p1 = page(nb, 0);
+        OvHwnd p2 = page(nb, 1);
+        OvHwnd p3 = page(nb, 2);
+        const struct {
+            OvHwnd page;
+            uint32_t control, panel;
+        } cases[] = {
+            {p1, 103, 103}, {p1, 116, 116}, {p1, 119, 119}, {p1, 101, 2004}, {p2, 108, 2014},
+            {p2, 304, 2017}, {p2, 128, 128}, {p2, 201, 2004}, {p3, 201, 200}, {p3, 202, 2004},
+        };
+        for (const auto &k : cases) {
+            EXPECT_EQ(ovHelpShowFor(k.page, k.control), k.panel) << k.control;
+        }
+    });
+}
+
+}  // namespace
