@@ -64,17 +64,18 @@ uint32_t runModal(OvHwnd frame, void (*fallback)(OvHwnd)) {
     }
     OvHwnd prevActive = m.active, prevFocus = m.focus;
     f->modal = true;
-    f->dismissed = false;
-    f->visible = true;
+    f->visible = !f->dismissed;
     notifyChanged(frame, OV_CHANGE_STATE);
     ovWinSetActive(frame);
-    if (m.script != nullptr) {
+    f = findQuiet(frame);
+    if (f == nullptr || f->dismissed) {
+        // Dismissed while it was initialised: nobody gets to act.
+    } else if (m.script != nullptr) {
         m.script(frame, m.scriptCtx);
     } else if (haveScreen() && m.renderer->runModal != nullptr) {
         m.renderer->runModal(frame);
     } else {
-        f = findQuiet(frame);
-        if (f != nullptr && !f->msgBox) {
+        if (!f->msgBox) {
             fprintf(stderr, "ovDlgProcess: no screen: dialog %u \"%s\" cancelled\n",
                     f->templateId != 0 ? f->templateId : f->id, f->text.c_str());
         }

@@ -673,6 +673,8 @@ bool ovWinQueryInfo(OvHwnd hwnd, OvWinInfo *out) {
     out->visible = w->visible;
     out->checked = w->checked;
     out->focused = model().focus == hwnd;
+    out->modal = w->modal && !w->dismissed;
+    out->msgBox = w->msgBox;
     out->limit = w->limit;
     out->spinValue = w->value;
     out->listCount = (uint32_t)w->items.size();

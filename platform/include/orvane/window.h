@@ -169,7 +169,8 @@ enum {
  * top-level frame), owned by owner (0 = none; controls notify their owner).
  * proc NULL gives the class's own procedure (frames: ovDefWinProc). The
  * procedure gets OV_MSG_CREATE with createParam. Returns 0 on failure
- * (unknown parent, class). Text limits start at the class default. */
+ * (unknown parent, class). Text limits start at the class default; a frame
+ * starts hidden unless style has OV_WS_VISIBLE, a control starts shown. */
 OvHwnd ovWinCreate(OvHwnd parent, uint32_t cls, const char *text, uint32_t style,
                    int32_t x, int32_t y, int32_t cx, int32_t cy,
                    OvHwnd owner, uint32_t id, OvWinProc proc, void *createParam);
@@ -329,7 +330,8 @@ OvHwnd ovDlgLoad(OvHwnd parent, OvHwnd owner, OvWinProc proc, OvHmod mod,
 /* Runs a loaded frame modally until it is dismissed, and returns the result.
  * Who acts for the person, in this order:
  *   - a scripted user (windowuser.h), called with the frame;
- *   - a renderer with a screen, which runs its event loop;
+ *   - a renderer with a screen (installed, or chosen by ORVANE_DISPLAY as
+ *     windowuser.h describes), which runs its event loop;
  *   - nobody: one line on standard error, then the frame gets the command
  *     OV_DID_CANCEL (its own cancel handling), and if that does not dismiss
  *     it, it is dismissed with OV_DID_CANCEL.

@@ -111,6 +111,8 @@ typedef struct OvWinInfo {
     OvHwnd parent, owner;
     OvWinPos pos;           /* dialog units, bottom-left origin */
     bool enabled, visible, checked, focused;
+    bool modal;             /* a frame running modally (not yet dismissed) */
+    bool msgBox;            /* a message box frame */
     uint32_t limit;         /* text limit (entry, MLE, combo) */
     int32_t spinValue;      /* spin value or list position */
     uint32_t listCount;     /* combo list items / spin list entries */
