@@ -376,12 +376,12 @@ TEST_F(Agent, ColumnarTablesMatchTheAgent) {
 TEST_F(Agent, MachineConfigurationFromThePrivateSubtree) {
     OvRunResult r = mibscan({"conf"});
     EXPECT_EQ(r.out,
-              "\nMachine configuration group\nMachine Type  Orvane PC 8580\nMemory  16384\n"
+              "\nMachine configuration group\nMachine Type  Orvane PC 486\nMemory  16384\n"
               "\nAdapters:\n Index Type Description Slot\n    1   36 TokenRing    3\n    2   41     SCSI    5\n"
               "Fixed disks:\n Index Type   Drive Size\n    1    2       C:  320\n"
               "Software:\n Index Descr Time of Installation\n    1 Base system 1993-05-01\n"
               "    2 Network kit 1993-06-12\n");
-    EXPECT_EQ(nsGet("1.3.6.1.4.1.2.2.2.1").value, "Orvane PC 8580");
+    EXPECT_EQ(nsGet("1.3.6.1.4.1.2.2.2.1").value, "Orvane PC 486");
     EXPECT_EQ(nsGet("1.3.6.1.4.1.2.2.2.2").value, "16384");
 }
 }  // namespace

@@ -5,7 +5,7 @@
 # The objects come from the file named by $OV_CONF_DATA (one "name type
 # value" a line, sorted by name), or from the built-in list below.
 data="${OV_CONF_DATA:-}"
-builtin='.1.3.6.1.4.1.2.2.2.1 string Orvane PC 8580
+builtin='.1.3.6.1.4.1.2.2.2.1 string Orvane PC 486
 .1.3.6.1.4.1.2.2.2.2 integer 16384
 .1.3.6.1.4.1.2.2.2.4.1.1 integer 1
 .1.3.6.1.4.1.2.2.2.4.1.2 integer 2
