@@ -10,12 +10,12 @@ extern "C" {
 
 const char *const slcTokenErrorNames[2] = {"No token", "Token too long"};
 
-const SlcKeyword slcCommandTable[] = {
+constexpr SlcKeyword slcCommandTable[] = {
     {0, "interface", SLC_KIND_FLAG, 0, 0},
     {SLC_KEY_END, "", 0, 0, 0},
 };
 
-const SlcKeyword slcParmTable[] = {
+constexpr SlcKeyword slcParmTable[] = {
     {SLC_PARM_DEVICE, "device", SLC_KIND_STRING, 0, 0},
     {SLC_PARM_MTU, "mtu", SLC_KIND_NUMBER, 64, 2048},
     {SLC_PARM_RTT, "rtt", SLC_KIND_NUMBER, 0, 65535},
@@ -56,17 +56,91 @@ int slcWordIs(const SlcToken *tok, const char *keyword) {
     return wordIs(tok, keyword);
 }
 
+}  // extern "C"
+
+namespace {
+
+// For each lower-case first letter, the set of entries of a table whose
+// keyword starts with it (bit i for entry i), derived from the table when the
+// module is compiled. A lookup then compares only those entries, lowest index
+// first, which finds the same entry as comparing every keyword in order.
+struct FirstLetterIndex {
+    uint32_t entries[256];
+    unsigned char length[32];   // length of each entry's keyword
+    bool usable;                // false for a table of more than 32 entries
+    constexpr explicit FirstLetterIndex(const SlcKeyword *table) : entries(), length(), usable(true) {
+        for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
+            int len = 0;
+            while (table[i].keyword[len] != '\0') {
+                len++;
+            }
+            if (i >= 32 || len > 255) {
+                usable = false;
+                return;
+            }
+            entries[static_cast<unsigned char>(table[i].keyword[0])] |= 1u << i;
+            length[i] = static_cast<unsigned char>(len);
+        }
+    }
+};
+
+// ASCII letters folded to lower case, every other character kept.
+struct LowerCase {
+    unsigned char of[256];
+    constexpr LowerCase() : of() {
+        for (int c = 0; c < 256; c++) {
+            of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+    }
+};
+constexpr LowerCase kLower;
+
+// wordIs for a keyword whose length is known.
+inline bool sameWord(const SlcToken *tok, const char *keyword, int length) {
+    if (tok->length != length) {
+        return false;
+    }
+    for (int i = 0; i < length; i++) {
+        if (kLower.of[static_cast<unsigned char>(tok->text[i])] != static_cast<unsigned char>(keyword[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr FirstLetterIndex kCommandIndex(slcCommandTable);
+constexpr FirstLetterIndex kParmIndex(slcParmTable);
+
+const FirstLetterIndex *indexOf(const SlcKeyword *table) {
+    const FirstLetterIndex *index = table == slcParmTable     ? &kParmIndex
+                                    : table == slcCommandTable ? &kCommandIndex
+                                                               : nullptr;
+    return index && index->usable ? index : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
 int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table) {
     if (tok->length <= 0) {
         return -1;   // no keyword is empty
     }
-    // The first letter, folded once, rules out most entries cheaply.
-    char first = tok->text[0];
+    unsigned char first = static_cast<unsigned char>(tok->text[0]);
     if (first >= 'A' && first <= 'Z') {
-        first = static_cast<char>(first + ('a' - 'A'));
+        first = static_cast<unsigned char>(first + ('a' - 'A'));
+    }
+    if (const FirstLetterIndex *index = indexOf(table)) {
+        for (uint32_t set = index->entries[first]; set != 0; set &= set - 1) {
+            int i = __builtin_ctz(set);
+            if (sameWord(tok, table[i].keyword, index->length[i])) {
+                return i;
+            }
+        }
+        return -1;
     }
     for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
-        if (table[i].keyword[0] == first && wordIs(tok, table[i].keyword)) {
+        if (static_cast<unsigned char>(table[i].keyword[0]) == first && wordIs(tok, table[i].keyword)) {
             return i;
         }
     }

@@ -123,37 +123,63 @@ bool loadPiece(FILE *file) {
     }
 }
 
-// One character in plain or raw mode; see _slcGetChar.
-inline int getChar(FILE *file, bool plain, int *line, int *col) {
-    if (rd.pos >= rd.len && !loadPiece(file)) {
-        return -1;
+// Consumes the run of white space at the cursor, reading further pieces and
+// lines when it reaches the end of the buffer. A tab moves the column to the
+// next multiple of 8, every other character on by one. Returns false when the
+// file ends inside the run.
+inline bool skipBlanks(FILE *file) {
+    for (;;) {
+        int pos = rd.pos;
+        const int len = rd.len;
+        long long colNo = rd.colNo;
+        while (pos < len) {
+            unsigned char b = rd.line[pos];
+            if (b == ' ') {
+                colNo++;
+            } else if (b == '\t') {
+                colNo = (colNo / 8 + 1) * 8;
+            } else if (b >= '\t' && b <= '\r') {
+                colNo++;
+            } else {
+                break;
+            }
+            pos++;
+        }
+        rd.pos = pos;
+        rd.colNo = colNo;
+        if (pos < len) {
+            return true;
+        }
+        if (!loadPiece(file)) {
+            return false;
+        }
     }
-    int c = rd.line[rd.pos];
+}
+
+inline void putPosition(int *line, int *col) {
     if (line) {
         *line = clampPos(rd.lineNo + 1);
     }
     if (col) {
         *col = clampPos(rd.colNo + 1);
     }
+}
+
+// One character in plain or raw mode; see _slcGetChar.
+inline int getChar(FILE *file, bool plain, int *line, int *col) {
+    if (rd.pos >= rd.len && !loadPiece(file)) {
+        return -1;
+    }
+    int c = rd.line[rd.pos];
+    putPosition(line, col);
     if (!plain || !isBlank(c)) {
         rd.pos++;
         rd.colNo++;
         return c;
     }
-    // A run of white space, across pieces and lines, yields one space. When
-    // the file ends inside the run, the run is dropped and the end returned.
-    for (;;) {
-        while (rd.pos < rd.len && isBlank(rd.line[rd.pos])) {
-            rd.colNo = rd.line[rd.pos] == '\t' ? (rd.colNo / 8 + 1) * 8 : rd.colNo + 1;
-            rd.pos++;
-        }
-        if (rd.pos < rd.len) {
-            return ' ';
-        }
-        if (!loadPiece(file)) {
-            return -1;
-        }
-    }
+    // A run of white space yields one space. When the file ends inside the
+    // run, the run is dropped and the end returned.
+    return skipBlanks(file) ? ' ' : -1;
 }
 
 // Characters that a word stores as they are when read in plain mode, and
@@ -162,14 +188,25 @@ inline int getChar(FILE *file, bool plain, int *line, int *col) {
 // since each of them moves the cursor and the column on by one.
 enum : unsigned char { kWordChar = 1, kQuotedChar = 2 };
 
+// What a character does at the start of a token or after a word, in plain
+// mode; kOther (quote, backslash) is left to the general rules.
+enum : unsigned char { kKindWord, kKindBlank, kKindComma, kKindDelimiter, kKindOther };
+
 struct CharClasses {
     unsigned char of[256];
-    constexpr CharClasses() : of() {
+    unsigned char kind[256];
+    constexpr CharClasses() : of(), kind() {
         for (int c = 0; c < 256; c++) {
             bool blank = c == ' ' || (c >= '\t' && c <= '\r');
-            bool stops = c == ',' || c == '"' || c == '\\' || c == '{' || c == '}' || c == '=';
-            of[c] = static_cast<unsigned char>((blank || stops ? 0 : kWordChar) |
+            bool delimiter = c == '{' || c == '}' || c == '=';
+            bool stops = blank || delimiter || c == ',' || c == '"' || c == '\\';
+            of[c] = static_cast<unsigned char>((stops ? 0 : kWordChar) |
                                                (c == '"' || c == '\\' ? 0 : kQuotedChar));
+            kind[c] = blank       ? kKindBlank
+                      : delimiter ? kKindDelimiter
+                      : c == ','  ? kKindComma
+                      : stops     ? kKindOther
+                                  : kKindWord;
         }
     }
 };
@@ -183,10 +220,10 @@ inline bool copyRun(SlcToken *tok, int &n, unsigned char cls) {
     int room = SLC_TOKEN_MAX - n;
     int end = rd.len - start < room ? rd.len : start + room;
     int pos = start;
+    char *out = tok->text + n;
     while (pos < end && (kClass.of[rd.line[pos]] & cls)) {
-        pos++;
+        *out++ = static_cast<char>(rd.line[pos++]);
     }
-    memcpy(tok->text + n, rd.line + start, static_cast<size_t>(pos - start));
     n += pos - start;
     bool tooLong = pos < rd.len && n == SLC_TOKEN_MAX && (kClass.of[rd.line[pos]] & cls);
     if (tooLong) {
@@ -195,6 +232,72 @@ inline bool copyRun(SlcToken *tok, int &n, unsigned char cls) {
     rd.colNo += pos - start;
     rd.pos = pos;
     return tooLong;
+}
+
+inline int delimiterType(int c) {
+    return c == '{' ? SLC_TOK_OPEN : c == '}' ? SLC_TOK_CLOSE : SLC_TOK_EQUALS;
+}
+
+// The common shapes of a token, by the same rules as the general loop in
+// _slcGetToken but without going through it one character at a time:
+// blanks and commas, then a delimiter, the end of the file, or a word of
+// plain characters (across pieces) ended by a blank, a comma, a delimiter or
+// the end. Returns the token's type, or -1 at a quote or backslash, with the
+// state (n characters stored, the cursor on that character) from which the
+// general loop goes on. Call only with no delimiter held back.
+inline int fastToken(FILE *file, SlcToken *tok, int &n, int *line, int *col) {
+    for (;;) {
+        if (rd.pos >= rd.len && !loadPiece(file)) {
+            return SLC_TOK_EOF;
+        }
+        unsigned char c = rd.line[rd.pos];
+        unsigned char kind = kClass.kind[c];
+        if (kind == kKindWord) {
+            break;
+        }
+        if (kind == kKindOther) {
+            return -1;
+        }
+        putPosition(line, col);
+        if (kind == kKindBlank) {
+            if (!skipBlanks(file)) {
+                return SLC_TOK_EOF;
+            }
+            continue;
+        }
+        rd.pos++;
+        rd.colNo++;
+        if (kind == kKindDelimiter) {
+            tok->text[n++] = static_cast<char>(c);
+            return delimiterType(c);
+        }
+    }
+    putPosition(line, col);
+    for (;;) {
+        if (copyRun(tok, n, kWordChar)) {
+            return SLC_TOK_TOO_LONG;
+        }
+        if (rd.pos < rd.len) {
+            unsigned char d = rd.line[rd.pos];
+            switch (kClass.kind[d]) {
+            case kKindBlank:
+                skipBlanks(file);   // the run, or the end of the file
+                return SLC_TOK_WORD;
+            case kKindDelimiter:
+                rd.held = d;
+                [[fallthrough]];
+            case kKindComma:
+                rd.pos++;
+                rd.colNo++;
+                return SLC_TOK_WORD;
+            default:
+                return -1;
+            }
+        }
+        if (!loadPiece(file)) {
+            return SLC_TOK_WORD;
+        }
+    }
 }
 
 }  // namespace
@@ -233,45 +336,8 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
     bool inQuotes = false;
     bool escape = false;
     int type = -1;
-    // Shortcut for the common shape, the same as the rules below: blanks and
-    // commas, then a plain word that ends inside the current piece. Anything
-    // else (a delimiter, quote or backslash, the end of the piece) leaves the
-    // rest to the general loop, which takes over in the same state.
-    while (rd.held == 0 && rd.pos < rd.len) {
-        unsigned char c = rd.line[rd.pos];
-        if (kClass.of[c] & kWordChar) {
-            if (line) {
-                *line = clampPos(rd.lineNo + 1);
-            }
-            if (col) {
-                *col = clampPos(rd.colNo + 1);
-            }
-            if (copyRun(tok, n, kWordChar)) {
-                type = SLC_TOK_TOO_LONG;
-            } else if (rd.pos < rd.len) {
-                unsigned char d = rd.line[rd.pos];
-                if (d == ',' || d == '{' || d == '}' || d == '=') {
-                    rd.pos++;
-                    rd.colNo++;
-                    if (d != ',') {
-                        rd.held = d;
-                    }
-                    type = SLC_TOK_WORD;
-                } else if (isBlank(d)) {
-                    getChar(file, true, nullptr, nullptr);   // the run, or the end
-                    type = SLC_TOK_WORD;
-                }
-            }
-            break;
-        }
-        if (c == ',') {
-            getChar(file, true, line, col);
-        } else if (!isBlank(c)) {
-            break;
-        } else if (getChar(file, true, line, col) < 0) {
-            type = SLC_TOK_EOF;
-            break;
-        }
+    if (rd.held == 0) {
+        type = fastToken(file, tok, n, line, col);
     }
     while (type < 0) {
         int c;
@@ -319,7 +385,7 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
                 type = SLC_TOK_WORD;
             } else {
                 tok->text[n++] = static_cast<char>(c);
-                type = c == '{' ? SLC_TOK_OPEN : c == '}' ? SLC_TOK_CLOSE : SLC_TOK_EQUALS;
+                type = delimiterType(c);
             }
         } else if (n == SLC_TOKEN_MAX) {
             type = SLC_TOK_TOO_LONG;
