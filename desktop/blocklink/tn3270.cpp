@@ -150,8 +150,9 @@ TN3270Data *bkData(DkObject *self) {
 }
 
 OvHmod bkModule(void) {
-    return M_TN3270ClassData.classObject != nullptr ? moduleOf(M_TN3270ClassData.classObject)
-                                                    : dkclModuleHandle(BK_MODULE_NAME, &gModule);
+    // The metaclass method is called on the class object, an instance of M_TN3270.
+    return TN3270ClassData.classObject != nullptr ? moduleOf(TN3270ClassData.classObject)
+                                                  : dkclModuleHandle(BK_MODULE_NAME, &gModule);
 }
 
 extern "C" DkObject *M_TN3270NewClass(int major, int minor) {
