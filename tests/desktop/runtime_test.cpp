@@ -25,9 +25,9 @@ DkMethodProc proc(IntFn f) {
     return reinterpret_cast<DkMethodProc>(f);
 }
 
-using Runtime = DesktopTest;
+using DkRuntime = DesktopTest;
 
-TEST_F(Runtime, ClassesTokensAndParentCalls) {
+TEST_F(DkRuntime, ClassesTokensAndParentCalls) {
     DkObject *meta = dkRootMetaclass();
     DkObject *base = dkClassCreate(meta);
     ASSERT_TRUE(dkClassInit(base, "RtBase", dkRootClass(), sizeof(Rec), 2, 3, 4));
@@ -80,7 +80,7 @@ TEST_F(Runtime, ClassesTokensAndParentCalls) {
     dkFree(d);
 }
 
-TEST_F(Runtime, RaisedErrorsReachTheHandler) {
+TEST_F(DkRuntime, RaisedErrorsReachTheHandler) {
     static int seen;
     dkSetErrorHandler([](int code) { seen = code; });
     dkRaiseError(20219);

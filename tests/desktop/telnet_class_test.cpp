@@ -1,5 +1,5 @@
 // Creation of the Telnet classes, the class-side queries and the entry trace.
-#include <regex>
+#include <stdio.h>
 #include <string.h>
 
 #include "desktop_fixture.h"
@@ -121,9 +121,22 @@ TEST_F(TelnetClass, TraceLinesOnlyWithTraceLevel) {
     DkObject *obj = dkNew(cls);
     dkAddProgramPage(obj, 0);
     dkShellFreeObject(obj);
-    std::regex line("\"telnet\\.cpp\": [0-9]+:\tIn M_Telnet:telnetM_dkclsQueryTitle \n"
-                    "\"telnet\\.cpp\": [0-9]+:\tIn Telnet:telnet_dkAddProgramPage \n");
-    EXPECT_TRUE(std::regex_match(gPrinted, line)) << gPrinted;
+    // "file": line:<tab>In class:label <newline>, with the file's own line number.
+    const char *labels[] = {"M_Telnet:telnetM_dkclsQueryTitle", "Telnet:telnet_dkAddProgramPage"};
+    size_t at = 0;
+    for (const char *label : labels) {
+        size_t end = gPrinted.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << gPrinted;
+        std::string line = gPrinted.substr(at, end - at + 1);
+        int number = 0;
+        char rest[128] = "";
+        ASSERT_EQ(sscanf(line.c_str(), "\"telnet.cpp\": %d:\tIn %127[^\n]", &number, rest), 2) << line;
+        EXPECT_GT(number, 0);
+        EXPECT_EQ(std::string(rest), std::string(label) + " ") << line;
+        EXPECT_EQ(line.find(":\tIn "), line.find(':', 13)) << line;
+        at = end + 1;
+    }
+    EXPECT_EQ(at, gPrinted.size()) << gPrinted;
 }
 
 }  // namespace

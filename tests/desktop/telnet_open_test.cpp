@@ -41,9 +41,9 @@ protected:
 };
 
 TEST_F(TelnetOpen, RegisterCreateListShow) {
-    OvRunResult r = dkshell({"register", "Telnet", ovLib("libhostlink.so")});
+    OvRunResult r = dkshell({"register", "Telnet", "HOSTLINK"});  // found beside the shell library
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Telnet 1.2 \"Telnet\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Telnet 1.2 \"Telnet\" module HOSTLINK icon 2/"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("help 2004 HOSTLINK.HLP"), std::string::npos) << r.out;
     r = dkshell({"create", "Telnet", "Main host"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
