@@ -66,6 +66,7 @@ best_pair() {
 }
 
 peak_kb() {
+  [ -x /usr/bin/time ] || { echo "?"; return; }   # Debian package "time"
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
 }
 
