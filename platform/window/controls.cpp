@@ -2,6 +2,7 @@
 // field, a multi-line editor, a spin button, a button) and the calls that set
 // and read their state.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,13 @@ bool isReadOnly(const Win &w) {
     }
 }
 
-// Appends one character to a text control; refused when read-only or full.
+// The insertion point: a position in the text, or the end.
+size_t caretOf(const Win &w) {
+    return std::min(w.caret, w.text.size());
+}
+
+// Inserts one character at the insertion point; refused when read-only or
+// full.
 OvMResult insertChar(OvHwnd h, char c) {
     Win *w = findQuiet(h);
     if (w == nullptr || isReadOnly(*w)) {
@@ -30,20 +37,53 @@ OvMResult insertChar(OvHwnd h, char c) {
         notifyOwner(h, OV_NOTE_OVERFLOW);
         return 1;
     }
-    w->text.push_back(c);
+    size_t at = caretOf(*w);
+    w->text.insert(at, 1, c);
+    if (w->caret != SIZE_MAX) {
+        w->caret = at + 1;
+    }
     notifyChanged(h, OV_CHANGE_TEXT);
     notifyOwner(h, OV_NOTE_CHANGE);
     return 1;
 }
 
-OvMResult backspace(OvHwnd h) {
+// Deletes the character before (backspace) or at (delete) the insertion
+// point.
+OvMResult erase(OvHwnd h, bool before) {
     Win *w = findQuiet(h);
-    if (w == nullptr || isReadOnly(*w) || w->text.empty()) {
+    if (w == nullptr || isReadOnly(*w)) {
         return 1;
     }
-    w->text.pop_back();
+    size_t at = caretOf(*w);
+    if (before) {
+        if (at == 0) {
+            return 1;
+        }
+        --at;
+        if (w->caret != SIZE_MAX) {
+            w->caret = at;
+        }
+    } else if (at >= w->text.size()) {
+        return 1;
+    }
+    w->text.erase(at, 1);
     notifyChanged(h, OV_CHANGE_TEXT);
     notifyOwner(h, OV_NOTE_CHANGE);
+    return 1;
+}
+
+OvMResult moveCaret(OvHwnd h, int dir) {
+    Win *w = findQuiet(h);
+    if (w == nullptr) {
+        return 1;
+    }
+    size_t at = caretOf(*w);
+    if (dir < 0 && at > 0) {
+        w->caret = at - 1;
+    } else if (dir > 0 && at < w->text.size()) {
+        w->caret = at + 1 == w->text.size() ? SIZE_MAX : at + 1;
+    }
+    notifyChanged(h, OV_CHANGE_TEXT);
     return 1;
 }
 
@@ -80,7 +120,13 @@ OvMResult textProc(OvHwnd h, uint32_t msg, OvMParam p1, OvMParam p2) {
     if (p1 & OV_KC_VIRTUALKEY) {
         switch (OV_MP_HI(p2)) {
         case OV_VK_BACKSPACE:
-            return backspace(h);
+            return erase(h, true);
+        case OV_VK_DELETE:
+            return erase(h, false);
+        case OV_VK_LEFT:
+            return moveCaret(h, -1);
+        case OV_VK_RIGHT:
+            return moveCaret(h, 1);
         case OV_VK_ENTER:
             if (w->cls == OV_CLASS_MLE) {
                 return insertChar(h, '\n');

@@ -4,6 +4,7 @@
 // the recursive lock (OV_WIN_LOCK) and looks windows up again after sending
 // any message, because a procedure may destroy windows under it.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ struct Win {
     OvWinPos pos{};
     bool enabled = true, visible = true, checked = false;
     uint32_t limit = 0;
+    size_t caret = SIZE_MAX;    // insertion point; SIZE_MAX = the end
     OvWinProc proc = nullptr;
     void *words[OV_QWL_COUNT] = {};
     // spin buttons and combination boxes

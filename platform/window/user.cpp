@@ -169,6 +169,17 @@ bool ovUserClear(OvHwnd ctl) {
     return setTextCut(ctl, "", true);
 }
 
+bool ovUserSetCaret(OvHwnd ctl, uint32_t pos) {
+    OV_WIN_LOCK;
+    Win *w = inputTarget(ctl);
+    if (w == nullptr || !isText(*w)) {
+        return false;
+    }
+    w->caret = pos >= w->text.size() ? SIZE_MAX : pos;
+    notifyChanged(ctl, OV_CHANGE_TEXT);
+    return true;
+}
+
 bool ovUserKey(OvHwnd ctl, uint32_t vkey) {
     OV_WIN_LOCK;
     Win *w = find(ctl);
@@ -279,6 +290,7 @@ uint32_t ovUserBeepCount(void) {
 void ovRendererSet(const OvRenderer *r) {
     OV_WIN_LOCK;
     model().renderer = r;
+    model().rendererChosen = r != nullptr;
 }
 
 const OvRenderer *ovRendererGet(void) {

@@ -183,6 +183,7 @@ bool setTextCut(OvHwnd h, const std::string &text, bool notify) {
         return true;
     }
     w->text = t;
+    w->caret = SIZE_MAX;
     notifyChanged(h, OV_CHANGE_TEXT);
     if (notify && limited) {
         notifyOwner(h, OV_NOTE_CHANGE);
@@ -674,6 +675,7 @@ bool ovWinQueryInfo(OvHwnd hwnd, OvWinInfo *out) {
     out->checked = w->checked;
     out->focused = model().focus == hwnd;
     out->modal = w->modal && !w->dismissed;
+    out->caret = (uint32_t)std::min(w->caret, w->text.size());
     out->msgBox = w->msgBox;
     out->limit = w->limit;
     out->spinValue = w->value;

@@ -198,6 +198,18 @@ TEST_F(WindowModel, TypingGoesThroughLimitReadOnlyAndNotifies) {
         EXPECT_TRUE(g_seen.has(kEntry, OV_NOTE_KILLFOCUS));  // focus moved off the first field
         EXPECT_TRUE(ovUserKey(shortField, OV_VK_BACKSPACE));
         EXPECT_EQ(text(shortField), "abc");
+        // Editing inside the text: insert before "c", delete at the start.
+        EXPECT_TRUE(ovUserSetCaret(shortField, 2));
+        EXPECT_EQ(ovUserType(shortField, "X"), 1u);
+        EXPECT_EQ(text(shortField), "abXc");
+        ovUserKey(shortField, OV_VK_LEFT);
+        ovUserKey(shortField, OV_VK_LEFT);
+        ovUserKey(shortField, OV_VK_LEFT);
+        ovUserKey(shortField, OV_VK_DELETE);
+        EXPECT_EQ(text(shortField), "bXc");
+        ovUserKey(shortField, OV_VK_BACKSPACE);  // nothing before the start
+        EXPECT_EQ(text(shortField), "bXc");
+        ovWinSetText(shortField, "abc");
         // Pasting and setting are cut at the limit too.
         EXPECT_TRUE(ovUserPaste(shortField, "xyz"));
         EXPECT_EQ(text(shortField), "abcx");
@@ -506,14 +518,16 @@ TEST_F(WindowModel, RendererRunsTheModalLoopWhenNoScriptActs) {
 
 TEST_F(WindowModel, UnloadableRendererMeansNoScreen) {
     ovScriptSet(nullptr, nullptr);
-    // In a child process: the renderer is chosen once per process.
-    EXPECT_EXIT(
-        {
-            setenv("ORVANE_DISPLAY", "nosuch", 1);
-            uint32_t rc = ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr);
-            exit(rc == 0 && strcmp(ovRendererName(), "none") == 0 ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "cannot load renderer \"nosuch\"");
+    setenv("ORVANE_DISPLAY", "nosuch", 1);
+    ovRendererSet(nullptr);  // choose again from the environment
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr), 0u);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot load renderer \"nosuch\""), std::string::npos) << err;
+    EXPECT_NE(err.find("no screen: dialog 500"), std::string::npos) << err;
+    EXPECT_STREQ(ovRendererName(), "none");
+    setenv("ORVANE_DISPLAY", "none", 1);
+    ovRendererSet(nullptr);
 }
 
 }  // namespace

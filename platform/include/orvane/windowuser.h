@@ -35,12 +35,16 @@ void ovScriptSet(OvScriptFn fn, void *ctx);
 bool ovScriptActive(void);
 
 /* Types text into a control as key presses: focuses the control, then sends
- * each character as OV_MSG_CHAR (press, then release) to its procedure; the
- * class procedure inserts it at the end unless it is refused (read-only, the
- * text limit, a filter that consumes it). Returns the number of characters
- * that changed the text. */
+ * each character as OV_MSG_CHAR (press, then release) to its procedure
+ * ("\n" as the Enter key); the class procedure inserts it at the insertion
+ * point unless it is refused (read-only, the text limit, a filter that
+ * consumes it). Returns the number of characters that changed the text. */
 uint32_t ovUserType(OvHwnd ctl, const char *text);
-/* Pastes text: inserted at the end without key messages, cut at the limit. */
+/* Text controls have an insertion point, at the end unless moved (by this
+ * call, or the left/right keys); any change of the whole text puts it back
+ * at the end. Backspace and delete act before and at it. */
+bool ovUserSetCaret(OvHwnd ctl, uint32_t pos);
+/* Pastes text: appended without key messages, cut at the limit. */
 bool ovUserPaste(OvHwnd ctl, const char *text);
 /* Empties a text control as select-all + delete would (change notified). */
 bool ovUserClear(OvHwnd ctl);
@@ -86,13 +90,14 @@ typedef struct OvRenderer {
     void (*beep)(uint32_t frequencyHz, uint32_t durationMs);
 } OvRenderer;
 
-/* Installs a renderer (NULL = none). The table must outlive its use. */
+/* Installs a renderer. The table must outlive its use. NULL removes it;
+ * the environment is then consulted again at the next modal run. */
 void ovRendererSet(const OvRenderer *r);
 const OvRenderer *ovRendererGet(void);
 
 /* Renderer modules. When a modal frame is about to run with no scripted user
- * and no renderer installed, the model picks one once per process by the
- * environment variable ORVANE_DISPLAY: "none" (or empty) is no screen; any
+ * and no renderer installed, the model picks one (once, until
+ * ovRendererSet(NULL)) by the environment variable ORVANE_DISPLAY: "none" (or empty) is no screen; any
  * other name N loads the shared library liborvane_render_N.so (from the
  * directory of liborvane_window.so, else along the loader's search path)
  * and installs what its exported function OV_RENDERER_ENTRY returns. Without
@@ -114,6 +119,7 @@ typedef struct OvWinInfo {
     bool modal;             /* a frame running modally (not yet dismissed) */
     bool msgBox;            /* a message box frame */
     uint32_t limit;         /* text limit (entry, MLE, combo) */
+    uint32_t caret;         /* insertion point (0 .. text length) */
     int32_t spinValue;      /* spin value or list position */
     uint32_t listCount;     /* combo list items / spin list entries */
     uint32_t selection;     /* combo selection, OV_LIT_NONE when none */
