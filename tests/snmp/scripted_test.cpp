@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "orvane/sem.h"
 #include "orvane/shm.h"
 #include "ovtest.h"
 #include "peers.h"
@@ -282,6 +283,8 @@ TEST_F(Scripted, CommandLineAndStartUpFailures) {
     relay_ = -1;
     void *base = nullptr;
     EXPECT_NE(ovShmOpen("\\SHAREMEM\\SNMPREQ", &base, nullptr), OV_OK);
+    OvHsem sem = 0;
+    EXPECT_NE(ovMutexOpen("\\SEM\\SNMP\\REQ", &sem), OV_OK);
     OvRunResult none = mibscan({"sys"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.out, "Could not allocate shared segment - reqrelayd not running\n");
