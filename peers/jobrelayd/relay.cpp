@@ -1,0 +1,223 @@
+// Serving one port: take the start signal, hold the result lock for the
+// whole job, read the pipe until the end-of-data signal has come and the
+// pipe is empty, deliver the job, write the port's result entry, release
+// the lock and post the result signal.
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "handoff.h"
+#include "orvane/shm.h"
+#include "relayd.h"
+
+namespace {
+constexpr int64_t kIdleSliceMs = 250;   // how often an idle port looks at the stop flag
+constexpr int64_t kReadSliceMs = 1;     // wait for data before looking for the end signal
+constexpr int64_t kTakenMs = 30000;     // for the driver to take a posted result
+constexpr size_t kReadChunk = 256 * 1024;
+
+void semName(char *out, size_t size, const char *fmt, const char *port) {
+    // The port name is bounded by RelayPort::name, so the name always fits.
+    int n = snprintf(out, size, "%s", LPR_SEM_PREFIX);
+    snprintf(out + n, size - static_cast<size_t>(n), fmt, port);
+}
+
+// Makes an event or mutex, replacing one that a daemon killed earlier left.
+bool makeSem(bool mutex, const char *fmt, const char *port, OvHsem *out) {
+    char name[LPR_SEMNAME_SIZE];
+    semName(name, sizeof name, fmt, port);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        OvRc rc = mutex ? ovMutexCreate(name, 0, out) : ovEventCreate(name, 0, out);
+        if (rc == OV_OK) {
+            return true;
+        }
+        if (rc != OV_ERROR_DUPLICATE_NAME || attempt > 0) {
+            fprintf(stderr, "jobrelayd: cannot make %s: %s (%u)\n", name, ovErrorText(rc), rc);
+            return false;
+        }
+        if (mutex) {
+            ovMutexRemove(name);
+        } else {
+            ovEventRemove(name);
+        }
+    }
+    return false;
+}
+
+void removeSem(bool mutex, const char *fmt, const char *port) {
+    char name[LPR_SEMNAME_SIZE];
+    semName(name, sizeof name, fmt, port);
+    if (mutex) {
+        ovMutexRemove(name);
+    } else {
+        ovEventRemove(name);
+    }
+}
+
+void dropText(RelayPort *p) {
+    if (p->giveBase != nullptr) {
+        ovShmClose(p->giveBase);
+        ovGiveFree(p->giveId);
+    }
+    p->giveBase = nullptr;
+    p->giveId = 0;
+}
+
+// The text in giveable memory; its id for the table, 0 when it cannot be made.
+uint32_t keepText(RelayPort *p, const char *text) {
+    size_t len = strlen(text);
+    void *base = nullptr;
+    uint32_t id = 0;
+    if (len == 0 || ovGiveAlloc(len + 1, &base, &id) != OV_OK) {
+        return 0;
+    }
+    memcpy(base, text, len + 1);
+    p->giveBase = base;
+    p->giveId = id;
+    return id;
+}
+
+// Reads the job's data: everything until the end-of-data signal is posted
+// and the pipe holds nothing more. false when the daemon is told to stop.
+bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
+    for (;;) {
+        size_t got = 0;
+        ovPipeRead(p->pipe, buf, kReadChunk, &got, kReadSliceMs);
+        if (got > 0) {
+            spoolAppend(spool, buf, got);
+            continue;
+        }
+        if (ovEventWait(p->term, 0) == OV_OK) {
+            // Posted after the driver's flush, so the pipe was empty then;
+            // whatever is left still belongs to this job.
+            while (ovPipeRead(p->pipe, buf, kReadChunk, &got, 0) == OV_OK && got > 0) {
+                spoolAppend(spool, buf, got);
+            }
+            ovEventReset(p->term, nullptr);
+            return true;
+        }
+        if (cfg->stop->load()) {
+            return false;
+        }
+    }
+}
+
+void writeEntry(const RelayConfig *cfg, uint32_t index, uint32_t rc, uint32_t msg) {
+    uint8_t *e = cfg->table + static_cast<size_t>(index) * LPR_ENTRY_SIZE;
+    LprPut32(e + LPR_ENTRY_RC, rc);
+    LprPut32(e + LPR_ENTRY_MSG, msg);
+}
+
+std::atomic<uint32_t> gJobNumber{static_cast<uint32_t>(getpid()) % 1000};
+}  // namespace
+
+bool relayOpenPipe(RelayPort *p, const char *name, size_t tableEntries) {
+    memset(p, 0, sizeof *p);
+    p->pipe = OV_PIPE_NONE;
+    if (strlen(name) >= sizeof p->name) {
+        fprintf(stderr, "jobrelayd: port name too long: %s\n", name);
+        return false;
+    }
+    p->index = PortNameToIndex(name);
+    if (p->index >= tableEntries) {
+        fprintf(stderr, "jobrelayd: port %s is beyond the result table\n", name);
+        return false;
+    }
+    OvRc rc = ovPipeCreate(name, &p->pipe);
+    if (rc == OV_ERROR_DUPLICATE_NAME) {
+        fprintf(stderr, "jobrelayd: another daemon serves %s\n", name);
+        return false;
+    }
+    if (rc != OV_OK) {
+        fprintf(stderr, "jobrelayd: cannot make pipe %s: %s (%u)\n", name, ovErrorText(rc), rc);
+        return false;
+    }
+    snprintf(p->name, sizeof p->name, "%s", name);
+    return true;
+}
+
+bool relayOpenSems(RelayPort *p) {
+    return makeSem(false, LPR_START_FMT, p->name, &p->start) && makeSem(false, LPR_TERM_FMT, p->name, &p->term) &&
+           makeSem(true, LPR_LOCK_FMT, p->name, &p->lock);
+}
+
+void relayClosePort(RelayPort *p) {
+    if (p->name[0] == '\0') {
+        return;  // never opened
+    }
+    dropText(p);
+    if (p->pipe != OV_PIPE_NONE) {
+        ovPipeRemove(p->name);
+        ovPipeClose(p->pipe);
+    }
+    if (p->start != 0) {
+        ovEventClose(p->start);
+        removeSem(false, LPR_START_FMT, p->name);
+    }
+    if (p->term != 0) {
+        ovEventClose(p->term);
+        removeSem(false, LPR_TERM_FMT, p->name);
+    }
+    if (p->lock != 0) {
+        ovMutexClose(p->lock);
+        removeSem(true, LPR_LOCK_FMT, p->name);
+    }
+    p->pipe = OV_PIPE_NONE;
+    p->start = p->term = p->lock = 0;
+}
+
+void relayServe(RelayPort *p, const RelayConfig *cfg) {
+    uint8_t *buf = static_cast<uint8_t *>(malloc(kReadChunk));
+    if (buf == nullptr) {
+        fprintf(stderr, "jobrelayd: out of memory\n");
+        return;
+    }
+    while (!cfg->stop->load()) {
+        if (ovEventWait(p->start, kIdleSliceMs) != OV_OK) {
+            continue;
+        }
+        ovMutexRequest(p->lock, OV_WAIT_FOREVER);
+        ovEventReset(p->start, nullptr);
+        dropText(p);
+        Spool spool;
+        spoolInit(&spool);
+        char text[RELAY_TEXT_SIZE] = "";
+        uint32_t rc = RELAY_OK;
+        uint32_t number = gJobNumber.fetch_add(1) % 1000;
+        if (!readJob(p, cfg, &spool, buf)) {
+            rc = RELAY_STOPPING;
+            snprintf(text, sizeof text, "%u: JOBRELAYD stopped before the job was complete.", rc);
+        } else if (spool.failed) {
+            rc = RELAY_DATA;
+            snprintf(text, sizeof text, "%u: JOBRELAYD could not keep the job's data.", rc);
+        } else {
+            PLPDPORT settings = LpdGetPort(p->name);
+            if (settings == nullptr) {
+                rc = RELAY_DATA;
+                snprintf(text, sizeof text, "%u: JOBRELAYD could not read the settings of %s.", rc, p->name);
+            } else {
+                JobInfo job = {settings, p->name, number, cfg->lpdPort};
+                rc = lpdDeliver(&job, &spool, text);
+                fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u\n", p->name, number,
+                        static_cast<unsigned long long>(spool.size), settings->Server, settings->Printer, rc);
+                LpdFreePort(settings);
+            }
+        }
+        spoolFree(&spool);
+        uint32_t msg = rc != RELAY_OK ? keepText(p, text) : 0;
+        if (rc != RELAY_OK) {
+            fprintf(stderr, "jobrelayd: %s: %s\n", p->name, text);
+        }
+        writeEntry(cfg, p->index, rc, msg);
+        ovMutexRelease(p->lock);
+        ovEventPost(p->start);
+        // The same signal starts the next job: wait until the driver has
+        // taken this result, or this loop would take its own post for a start.
+        int64_t until = ovNowMs() + ovScaledMs(kTakenMs);
+        uint32_t count = 1;
+        while (ovEventQuery(p->start, &count) == OV_OK && count > 0 && ovNowMs() < until && !cfg->stop->load()) {
+            usleep(200);
+        }
+    }
+    free(buf);
+}

@@ -1,0 +1,77 @@
+// jobrelayd's parts: the port server (relay.cpp), the job's data store
+// (spool.cpp) and the RFC 1179 client that delivers a job (lpdclient.cpp).
+#pragma once
+#include <atomic>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "lpdport.h"
+#include "orvane/pipe.h"
+#include "orvane/sem.h"
+
+// Error codes of a failed job; each text reads "NNN: sentence".
+enum RelayError : uint32_t {
+    RELAY_OK = 0,
+    RELAY_NO_SERVER = 701,      // no LPD server set for the port
+    RELAY_UNKNOWN_HOST = 702,   // the server's name cannot be resolved
+    RELAY_CONNECT = 703,        // the server cannot be reached
+    RELAY_QUEUE_REFUSED = 704,  // the server refused the print queue
+    RELAY_CONTROL_REFUSED = 705,// the server refused the control file
+    RELAY_DATA_REFUSED = 706,   // the server refused the data file
+    RELAY_LOST = 707,           // the connection broke or timed out
+    RELAY_DATA = 708,           // the job's data could not be kept
+    RELAY_STOPPING = 709        // the daemon stopped during the job
+};
+
+enum { RELAY_TEXT_SIZE = 512 };
+
+// A job's data: in memory while it is small, in an unnamed file beyond.
+struct Spool {
+    uint8_t *mem;
+    size_t memUsed;
+    int fd;             // -1 while everything fits in memory
+    uint64_t size;      // octets kept
+    bool failed;        // a write to the file failed
+};
+void spoolInit(Spool *s);
+bool spoolAppend(Spool *s, const void *data, size_t n);
+void spoolFree(Spool *s);
+
+// Delivers the spooled job to the port's LPD server. RELAY_OK, or an error
+// code with its text in text.
+struct JobInfo {
+    const LPDPORT *settings;
+    const char *portName;
+    uint32_t jobNumber;     // 0 .. 999
+    uint16_t defaultPort;   // TCP port when Server names none
+};
+uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]);
+
+// One served port and its objects.
+struct RelayPort {
+    char name[32];
+    OvHpipe pipe;
+    OvHsem start;   // "%s\LPR"
+    OvHsem term;    // "%s\TERM"
+    OvHsem lock;    // "%s\LPRRC"
+    uint32_t index;
+    uint32_t giveId;    // the last failure's text, kept until the next job
+    void *giveBase;
+};
+
+struct RelayConfig {
+    uint8_t *table;         // the mapped result table
+    size_t tableSize;
+    uint16_t lpdPort;
+    std::atomic<bool> *stop;
+};
+
+// Makes the port's pipe; false (after a message) when it cannot, also when
+// a live daemon serves it. Only then are its semaphores made, replacing any
+// that a killed daemon left.
+bool relayOpenPipe(RelayPort *p, const char *name, size_t tableEntries);
+bool relayOpenSems(RelayPort *p);
+// Serves jobs until *cfg->stop.
+void relayServe(RelayPort *p, const RelayConfig *cfg);
+// Removes the port's objects that this daemon made.
+void relayClosePort(RelayPort *p);

@@ -1,0 +1,103 @@
+// The data of one job as it comes out of the pipe. Small jobs stay in
+// memory; a job that outgrows the memory part moves to an unnamed file, so
+// the daemon's memory does not grow with the job.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "relayd.h"
+
+namespace {
+constexpr size_t kMemLimit = 4u << 20;  // octets kept in memory at most
+
+int unnamedFile() {
+    const char *dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] == '\0') {
+        dir = "/tmp";
+    }
+    int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+    // File systems without unnamed files: a named one removed at once.
+    char path[4096];
+    if (snprintf(path, sizeof path, "%s/jobrelayd.XXXXXX", dir) >= static_cast<int>(sizeof path)) {
+        return -1;
+    }
+    fd = mkstemp(path);
+    if (fd >= 0) {
+        unlink(path);
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const void *data, size_t n) {
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+}  // namespace
+
+void spoolInit(Spool *s) {
+    s->mem = nullptr;
+    s->memUsed = 0;
+    s->fd = -1;
+    s->size = 0;
+    s->failed = false;
+}
+
+bool spoolAppend(Spool *s, const void *data, size_t n) {
+    if (s->failed) {
+        return false;
+    }
+    if (s->fd < 0 && s->memUsed + n <= kMemLimit) {
+        if (s->mem == nullptr) {
+            s->mem = static_cast<uint8_t *>(malloc(kMemLimit));
+            if (s->mem == nullptr) {
+                s->failed = true;
+                return false;
+            }
+        }
+        memcpy(s->mem + s->memUsed, data, n);
+        s->memUsed += n;
+        s->size += n;
+        return true;
+    }
+    if (s->fd < 0) {
+        s->fd = unnamedFile();
+        if (s->fd < 0 || !writeAll(s->fd, s->mem, s->memUsed)) {
+            s->failed = true;
+            return false;
+        }
+        free(s->mem);
+        s->mem = nullptr;
+        s->memUsed = 0;
+    }
+    if (!writeAll(s->fd, data, n)) {
+        s->failed = true;
+        return false;
+    }
+    s->size += n;
+    return true;
+}
+
+void spoolFree(Spool *s) {
+    free(s->mem);
+    if (s->fd >= 0) {
+        close(s->fd);
+    }
+    spoolInit(s);
+}

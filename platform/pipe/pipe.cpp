@@ -1,0 +1,287 @@
+// Named pipes as FIFOs in the runtime directory.
+//
+// The server opens its FIFO for reading and writing at once: the open never
+// waits for a client, and the server never reads an end of file when a
+// client closes, so one handle serves job after job. Clients open for writing
+// only; while the server lives there is a reader, and when it dies the
+// kernel reports the broken pipe to them.
+#include "orvane/pipe.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "orvane/names.h"
+
+namespace {
+// Larger than the default, so that a writer seldom waits for the reader.
+constexpr int kPipeBufferSize = 1 << 20;
+
+OvRc pipePath(const char *name, char *out, size_t size) {
+    if (name == nullptr) {
+        return OV_ERROR_INVALID_NAME;
+    }
+    return ovObjectPath("pipe", name, out, size);
+}
+
+bool isFifo(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A write to a pipe without reader raises SIGPIPE; the caller wants the
+// error code instead. The signal is blocked for the call and a signal it
+// raised is taken off the thread again, leaving the process's handlers alone.
+ssize_t writeNoSignal(int fd, const void *buf, size_t size) {
+    sigset_t pipeSet, old;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    ssize_t n = write(fd, buf, size);
+    int err = errno;
+    if (n < 0 && err == EPIPE && !wasPending) {
+        struct timespec zero = {0, 0};
+        sigtimedwait(&pipeSet, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return n;
+}
+
+// Whether the pipe behind a write handle still has a reader.
+bool readerGone(int fd) {
+    struct pollfd p = {fd, 0, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0;
+}
+
+void napMicros(long us) {
+    struct timespec t = {0, us * 1000};
+    nanosleep(&t, nullptr);
+}
+}  // namespace
+
+extern "C" OvRc ovPipeCreate(const char *name, OvHpipe *out) {
+    if (out == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    *out = OV_PIPE_NONE;
+    char path[OV_MAX_PATH];
+    OvRc rc = pipePath(name, path, sizeof path);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (mkfifo(path, 0600) == 0) {
+            break;
+        }
+        if (errno != EEXIST || attempt > 0) {
+            return ovErrorFromErrno(errno);
+        }
+        // Someone left a pipe of this name. It is ours to replace only when
+        // nobody reads it any more.
+        int probe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe >= 0) {
+            close(probe);
+            return OV_ERROR_DUPLICATE_NAME;
+        }
+        if (errno != ENXIO) {
+            return OV_ERROR_DUPLICATE_NAME;
+        }
+        unlink(path);
+    }
+    int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        OvRc err = ovErrorFromErrno(errno);
+        unlink(path);
+        return err;
+    }
+    fcntl(fd, F_SETPIPE_SZ, kPipeBufferSize);  // a smaller buffer still works
+    *out = fd;
+    return OV_OK;
+}
+
+extern "C" OvRc ovPipeRemove(const char *name) {
+    char path[OV_MAX_PATH];
+    OvRc rc = pipePath(name, path, sizeof path);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    if (unlink(path) != 0) {
+        return ovErrorFromErrno(errno);
+    }
+    return OV_OK;
+}
+
+extern "C" OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64_t timeoutMs) {
+    if (got != nullptr) {
+        *got = 0;
+    }
+    if (h < 0 || (buf == nullptr && size > 0) || got == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    bool waited = timeoutMs == 0;
+    for (;;) {
+        ssize_t n = read(h, buf, size);
+        if (n > 0) {
+            *got = static_cast<size_t>(n);
+            return OV_OK;
+        }
+        if (n == 0) {
+            // Only a handle opened elsewhere for reading alone sees this.
+            return OV_ERROR_BROKEN_PIPE;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN) {
+            return ovErrorFromErrno(errno);
+        }
+        if (waited) {
+            return OV_ERROR_TIMEOUT;
+        }
+        // One wait for the first octet, then whatever the next read gives.
+        waited = true;
+        int64_t wait = ovScaledMs(timeoutMs);
+        int ms = wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
+        struct pollfd p = {h, POLLIN, 0};
+        if (poll(&p, 1, ms) < 0 && errno != EINTR) {
+            return ovErrorFromErrno(errno);
+        }
+    }
+}
+
+extern "C" OvRc ovPipePending(OvHpipe h, size_t *count) {
+    if (h < 0 || count == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    int n = 0;
+    if (ioctl(h, FIONREAD, &n) != 0) {
+        return ovErrorFromErrno(errno);
+    }
+    *count = n > 0 ? static_cast<size_t>(n) : 0;
+    return OV_OK;
+}
+
+extern "C" OvRc ovPipeOpen(const char *name, OvHpipe *out) {
+    if (out == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    *out = OV_PIPE_NONE;
+    char path[OV_MAX_PATH];
+    OvRc rc = pipePath(name, path, sizeof path);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    // Without O_NONBLOCK the open would wait for a reader that may never come.
+    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO) {
+            return OV_ERROR_BROKEN_PIPE;
+        }
+        return ovErrorFromErrno(errno);
+    }
+    if (!isFifo(fd)) {
+        close(fd);
+        return OV_ERROR_FILE_NOT_FOUND;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    *out = fd;
+    return OV_OK;
+}
+
+extern "C" OvRc ovPipeWrite(OvHpipe h, const void *buf, size_t size, size_t *written) {
+    if (written != nullptr) {
+        *written = 0;
+    }
+    if (h < 0 || (buf == nullptr && size > 0)) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    const char *p = static_cast<const char *>(buf);
+    size_t done = 0;
+    OvRc rc = OV_OK;
+    while (done < size) {
+        ssize_t n = writeNoSignal(h, p + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            // A handle someone made non-blocking: wait for room.
+            struct pollfd pw = {h, POLLOUT, 0};
+            poll(&pw, 1, 100);
+            continue;
+        }
+        rc = (n < 0 && errno == EPIPE) ? OV_ERROR_BROKEN_PIPE : OV_ERROR_WRITE_FAULT;
+        break;
+    }
+    if (written != nullptr) {
+        *written = done;
+    }
+    return rc;
+}
+
+extern "C" OvRc ovPipeFlush(OvHpipe h) {
+    if (h < 0) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    if (!isFifo(h)) {
+        if (fdatasync(h) != 0 && errno != EINVAL && errno != EROFS) {
+            return ovErrorFromErrno(errno);
+        }
+        return OV_OK;
+    }
+    // The kernel tells how much still lies in the pipe; the reader is done
+    // when nothing does. Short naps first, so that a quick reader costs
+    // little; longer ones while a slow reader works through a full buffer.
+    int64_t stallLimit = ovScaledMs(OV_PIPE_FLUSH_STALL_MS);
+    int64_t lastProgress = ovNowMs();
+    size_t lastPending = SIZE_MAX;
+    long nap = 50;
+    for (;;) {
+        size_t pending = 0;
+        OvRc rc = ovPipePending(h, &pending);
+        if (rc != OV_OK) {
+            return rc;
+        }
+        if (pending == 0) {
+            return OV_OK;
+        }
+        if (readerGone(h)) {
+            return OV_ERROR_BROKEN_PIPE;
+        }
+        int64_t now = ovNowMs();
+        if (pending < lastPending) {
+            lastPending = pending;
+            lastProgress = now;
+        } else if (now - lastProgress >= stallLimit) {
+            return OV_ERROR_TIMEOUT;
+        }
+        napMicros(nap);
+        if (nap < 2000) {
+            nap *= 2;
+        }
+    }
+}
+
+extern "C" OvRc ovPipeClose(OvHpipe h) {
+    if (h < 0) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    if (close(h) != 0) {
+        return ovErrorFromErrno(errno);
+    }
+    return OV_OK;
+}

@@ -1,0 +1,318 @@
+// spooler: the print spooler's command line.
+//
+//   spooler install [-d driver] PORT     install a port with a driver
+//   spooler list [-d driver]             list the driver's ports
+//   spooler remove [-d driver] PORT      remove a port
+//   spooler settings [-d driver] PORT    open the port's settings dialog
+//   spooler icon [-d driver]             the driver's port icon id
+//   spooler print [-r restarts] PORT FILE
+//                                        print a file on an installed port
+//   spooler configure PORT key=value...  store LPD settings without dialog
+//
+// The driver is a module name (SPOOLBRIDGE, the default) or a library path;
+// commands on an installed port take it from the profile unless -d names
+// one. Every entry point's answer is printed as "ENTRYPOINT PORT: code".
+// Exit codes: 0 done and every answer 0; 1 an answer or step failed;
+// 2 bad command line.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <dlfcn.h>
+
+#include "lpdport.h"
+#include "orvane/spooler.h"
+
+namespace {
+const char kDefaultDriver[] = "SPOOLBRIDGE";
+constexpr uint32_t kDefaultRestarts = 16;
+
+int usage() {
+    fprintf(stderr,
+            "usage: spooler install [-d driver] PORT\n"
+            "       spooler list [-d driver]\n"
+            "       spooler remove [-d driver] PORT\n"
+            "       spooler settings [-d driver] PORT\n"
+            "       spooler icon [-d driver]\n"
+            "       spooler print [-d driver] [-r restarts] PORT FILE\n"
+            "       spooler configure [-d driver] PORT key=value...\n"
+            "configure keys: server printer source user mailto class filter flags\n"
+            "                control sprefix qprefix nprefix (\\n in control is a line end)\n");
+    return 2;
+}
+
+struct Args {
+    const char *driver = nullptr;
+    uint32_t restarts = kDefaultRestarts;
+    char **rest = nullptr;
+    int restCount = 0;
+};
+
+bool parseArgs(int argc, char **argv, Args *a) {
+    optind = 2;
+    int opt;
+    while ((opt = getopt(argc, argv, "+d:r:")) != -1) {
+        if (opt == 'd') {
+            a->driver = optarg;
+        } else if (opt == 'r') {
+            char *end = nullptr;
+            unsigned long v = strtoul(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || v > 1000) {
+                return false;
+            }
+            a->restarts = static_cast<uint32_t>(v);
+        } else {
+            return false;
+        }
+    }
+    a->rest = argv + optind;
+    a->restCount = argc - optind;
+    return true;
+}
+
+// Loads the named driver, or the port's own, or the default.
+bool load(const Args &a, const char *port, OvSplDriver *drv) {
+    OvRc rc;
+    if (a.driver != nullptr) {
+        rc = ovSplDriverLoad(a.driver, nullptr, drv);
+    } else if (port != nullptr && ovSplDriverLoadForPort(port, drv) == OV_OK) {
+        return true;
+    } else {
+        rc = ovSplDriverLoad(kDefaultDriver, nullptr, drv);
+    }
+    if (rc != OV_OK) {
+        fprintf(stderr, "spooler: cannot load driver %s: %s (%u)\n", a.driver != nullptr ? a.driver : kDefaultDriver,
+                ovErrorText(rc), rc);
+        return false;
+    }
+    return true;
+}
+
+int answer(const char *entry, const char *port, OvRc rc) {
+    printf("%s %s: %u\n", entry, port, rc);
+    return rc == OV_OK ? 0 : 1;
+}
+
+int cmdList(OvSplDriver *drv) {
+    uint8_t *buf = nullptr;
+    uint32_t size = 0, count = 0;
+    OvRc rc = ovSplEnumPorts(drv, &buf, &size, &count);
+    if (rc != OV_OK) {
+        printf("SPLPDENUMPORT: %u\n", rc);
+        return 1;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const char *name = ovSplEnumName(buf, size, i);
+        const char *desc = ovSplEnumDescription(buf, size, i);
+        printf("%s\t%s\n", name != nullptr ? name : "?", desc != nullptr ? desc : "?");
+    }
+    printf("%u ports, %u octets\n", count, size);
+    free(buf);
+    return 0;
+}
+
+int cmdPrint(OvSplDriver *drv, const char *port, const char *file, uint32_t restarts) {
+    OvSplJobReport rep;
+    OvRc rc = ovSplPrintFile(drv, port, file, restarts, &rep);
+    if (rep.openRc != OV_OK) {
+        fprintf(stderr, "spooler: cannot open %s: %s (%u)\n", rep.runs > 0 ? port : file, ovErrorText(rep.openRc),
+                rep.openRc);
+        return 1;
+    }
+    printf("SPLPDINITPORT %s: %u\n", port, rep.initRc);
+    if (rep.initRc == OV_OK) {
+        if (rep.writeRc != OV_OK) {
+            fprintf(stderr, "spooler: writing to %s failed: %s (%u)\n", port, ovErrorText(rep.writeRc), rep.writeRc);
+        }
+        printf("SPLPDTERMPORT %s: %u\n", port, rep.termRc);
+    }
+    printf("%llu octets, %u runs, %u restarts\n", static_cast<unsigned long long>(rep.octets), rep.runs,
+           rep.restarts);
+    return rc == OV_OK ? 0 : 1;
+}
+
+// The driver's settings store, reached by name inside the loaded driver.
+struct Store {
+    PLPDPORT (*get)(const char *);
+    OvRc (*set)(PLPDPORT, const char *, const char *, const char *, const char *);
+    void (*release)(PLPDPORT);
+};
+
+bool setField(char *field, size_t size, const char *value, const char *key) {
+    if (strlen(value) >= size) {
+        fprintf(stderr, "spooler: %s takes at most %zu characters\n", key, size - 1);
+        return false;
+    }
+    memset(field, 0, size);
+    memcpy(field, value, strlen(value));
+    return true;
+}
+
+// "a\nb" on the command line becomes two lines, each ending in a line feed.
+char *controlLines(const char *value) {
+    size_t len = strlen(value);
+    char *out = static_cast<char *>(malloc(len + 2));
+    if (out == nullptr) {
+        return nullptr;
+    }
+    size_t o = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (value[i] == '\\' && value[i + 1] == 'n') {
+            out[o++] = '\n';
+            ++i;
+        } else {
+            out[o++] = value[i];
+        }
+    }
+    if (o > 0 && out[o - 1] != '\n') {
+        out[o++] = '\n';
+    }
+    out[o] = '\0';
+    return out;
+}
+
+int cmdConfigure(OvSplDriver *drv, const char *port, char **pairs, int count) {
+    Store st;
+    st.get = reinterpret_cast<PLPDPORT (*)(const char *)>(dlsym(drv->lib, "LpdGetPort"));
+    st.set = reinterpret_cast<OvRc (*)(PLPDPORT, const char *, const char *, const char *, const char *)>(
+        dlsym(drv->lib, "LpdSetPort"));
+    st.release = reinterpret_cast<void (*)(PLPDPORT)>(dlsym(drv->lib, "LpdFreePort"));
+    if (st.get == nullptr || st.set == nullptr || st.release == nullptr) {
+        fprintf(stderr, "spooler: driver %s keeps no LPD settings\n", drv->module);
+        return 1;
+    }
+    PLPDPORT rec = st.get(port);
+    if (rec == nullptr) {
+        fprintf(stderr, "spooler: no settings record for %s\n", port);
+        return 1;
+    }
+    // Texts not named keep what is stored; given ones replace it.
+    char *texts[4] = {nullptr, nullptr, nullptr, nullptr};
+    char **slots[4] = {&rec->ControlFile, &rec->SpoolerParamPrefix, &rec->QueueParamPrefix, &rec->NetworkParamPrefix};
+    bool given[4] = {false, false, false, false};
+    static const char *const kTextKeys[4] = {"control", "sprefix", "qprefix", "nprefix"};
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        char *eq = strchr(pairs[i], '=');
+        if (eq == nullptr) {
+            fprintf(stderr, "spooler: %s is not key=value\n", pairs[i]);
+            ok = false;
+            break;
+        }
+        *eq = '\0';
+        const char *key = pairs[i];
+        const char *value = eq + 1;
+        int t = -1;
+        for (int k = 0; k < 4; ++k) {
+            if (strcmp(key, kTextKeys[k]) == 0) {
+                t = k;
+            }
+        }
+        if (t >= 0) {
+            free(texts[t]);
+            texts[t] = nullptr;
+            given[t] = true;
+            if (value[0] != '\0') {
+                texts[t] = t == 0 ? controlLines(value) : strdup(value);
+                ok = texts[t] != nullptr;
+            }
+        } else if (strcmp(key, "server") == 0) {
+            ok = setField(rec->Server, sizeof rec->Server, value, key);
+        } else if (strcmp(key, "printer") == 0) {
+            ok = setField(rec->Printer, sizeof rec->Printer, value, key);
+        } else if (strcmp(key, "source") == 0) {
+            ok = setField(rec->Source, sizeof rec->Source, value, key);
+        } else if (strcmp(key, "user") == 0) {
+            ok = setField(rec->User, sizeof rec->User, value, key);
+        } else if (strcmp(key, "mailto") == 0) {
+            ok = setField(rec->MailTo, sizeof rec->MailTo, value, key);
+        } else if (strcmp(key, "class") == 0) {
+            ok = setField(rec->Class, sizeof rec->Class, value, key);
+        } else if (strcmp(key, "filter") == 0) {
+            ok = setField(rec->DataFilter, sizeof rec->DataFilter, value, key);
+        } else if (strcmp(key, "flags") == 0) {
+            char *end = nullptr;
+            unsigned long v = strtoul(value, &end, 0);
+            ok = end != value && *end == '\0' && v <= 0xFFFFFFFFul;
+            rec->Flags = static_cast<uint32_t>(v);
+        } else {
+            fprintf(stderr, "spooler: unknown key %s\n", key);
+            ok = false;
+        }
+    }
+    int result = 2;
+    if (ok) {
+        const char *use[4];
+        for (int k = 0; k < 4; ++k) {
+            use[k] = given[k] ? texts[k] : *slots[k];
+        }
+        OvRc rc = st.set(rec, use[0], use[1], use[2], use[3]);
+        printf("LpdSetPort %s: %u\n", port, rc);
+        result = rc == OV_OK ? 0 : 1;
+    }
+    for (char *t : texts) {
+        free(t);
+    }
+    st.release(rec);
+    return result;
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        return usage();
+    }
+    const char *cmd = argv[1];
+    Args a;
+    if (!parseArgs(argc, argv, &a)) {
+        return usage();
+    }
+    struct Shape {
+        const char *name;
+        int minArgs, maxArgs;
+    };
+    static const Shape kCommands[] = {
+        {"install", 1, 1}, {"list", 0, 0}, {"remove", 1, 1}, {"settings", 1, 1},
+        {"icon", 0, 0}, {"print", 2, 2}, {"configure", 2, 1000},
+    };
+    const Shape *shape = nullptr;
+    for (const Shape &s : kCommands) {
+        if (strcmp(s.name, cmd) == 0) {
+            shape = &s;
+        }
+    }
+    if (shape == nullptr || a.restCount < shape->minArgs || a.restCount > shape->maxArgs) {
+        return usage();
+    }
+    const char *port = a.restCount > 0 ? a.rest[0] : nullptr;
+    // A new port has no driver entry yet: installing always takes the named one.
+    OvSplDriver drv;
+    if (!load(a, strcmp(cmd, "install") == 0 ? nullptr : port, &drv)) {
+        return 1;
+    }
+    int rc = 0;
+    if (strcmp(cmd, "install") == 0) {
+        rc = answer("SPLPDINSTALLPORT", port, drv.installPort(0, port));
+    } else if (strcmp(cmd, "list") == 0) {
+        rc = cmdList(&drv);
+    } else if (strcmp(cmd, "remove") == 0) {
+        rc = answer("SPLPDREMOVEPORT", port, drv.removePort(0, port));
+    } else if (strcmp(cmd, "settings") == 0) {
+        uint32_t modified = 0;
+        rc = answer("SPLPDSETPORT", port, drv.setPort(0, port, &modified));
+        printf("modified %u\n", modified);
+    } else if (strcmp(cmd, "icon") == 0) {
+        uint32_t icon = 0;
+        bool got = drv.getPortIcon(0, &icon);
+        printf("SPLPDGETPORTICON: %s, icon %u\n", got ? "true" : "false", icon);
+        rc = got ? 0 : 1;
+    } else if (strcmp(cmd, "print") == 0) {
+        rc = cmdPrint(&drv, port, a.rest[1], a.restarts);
+    } else {
+        rc = cmdConfigure(&drv, port, a.rest + 1, a.restCount - 1);
+    }
+    fflush(stdout);
+    ovSplDriverUnload(&drv);
+    return rc;
+}

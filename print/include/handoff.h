@@ -1,0 +1,86 @@
+// The objects a print job travels through between the port driver and the
+// relay daemon `jobrelayd`, and the driver's job hand-off.
+//
+// Per port (\PIPE\LPD0 here) the daemon owns:
+//   the job pipe          \PIPE\LPD0               data, spooler -> daemon
+//   start/result signal   \SEM32\PIPE\LPD0\LPR     event: the driver posts it
+//                                                   at job start, the daemon
+//                                                   when the result is ready
+//   end-of-data signal    \SEM32\PIPE\LPD0\TERM    event: all data handed over
+//   result lock           \SEM32\PIPE\LPD0\LPRRC   mutex: guards the port's
+//                                                   table entry; held by the
+//                                                   daemon while it works
+// and, for all ports, the result table \SHAREMEM\LPRRC: one 8-octet entry
+// per port at octet 8 x port number, little-endian:
+//   0  4  rc    0 when delivered, else the daemon's error code
+//   4  4  msg   id of the giveable shared memory holding the error text
+//               (NUL-terminated, "NNN: sentence"), 0 for none
+// The driver only opens these objects; it never makes any.
+#pragma once
+#include <stdint.h>
+#include "orvane/errors.h"
+#include "orvane/sem.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define LprRcName "\\SHAREMEM\\LPRRC"
+#define LPR_SEM_PREFIX "\\SEM32"
+#define LPR_START_FMT "%s\\LPR"
+#define LPR_TERM_FMT "%s\\TERM"
+#define LPR_LOCK_FMT "%s\\LPRRC"
+/* Shown when the daemon gives no text of its own. */
+#define LPR_NO_DAEMON_TEXT "JOBRELAYD not running."
+
+enum {
+    LPR_ENTRY_SIZE = 8,         /* octets of one table entry */
+    LPR_ENTRY_RC = 0,           /* offset of rc */
+    LPR_ENTRY_MSG = 4,          /* offset of msg */
+    LPR_WAIT_SLICE_MS = 1000,   /* the driver's wait slice for the result */
+    LPR_RETRY_PAUSE_MS = 1000,  /* pause after asking for a restart */
+    LPR_SEMNAME_SIZE = 256      /* buffer of a semaphore name */
+};
+
+/* Kinds for OpenSem. */
+enum { SEM_KIND_MUTEX = 0, SEM_KIND_EVENT = 1 };
+
+/* Opens the existing semaphore "\SEM32" + the formatted text: kind 0 a mutex,
+ * kind 1 an event. Its handle, or 0 when it cannot be opened, the name does
+ * not fit the 256-character buffer, or the kind is neither. */
+OvHsem OpenSem(uint32_t kind, const char *format, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+/* The number written by the decimal digits at the end of the port name
+ * (\PIPE\LPD12 gives 12); 0 when it does not end in a digit. Numbers past
+ * 32 bits give UINT32_MAX, which no table holds. */
+uint32_t PortNameToIndex(const char *portName);
+
+/* Posts the port's end-of-data signal; does nothing when it cannot be opened. */
+void TerminateSpoolFile(const char *portName);
+
+/* Waits for the daemon's result on the port's current job. Returns its rc,
+ * 87 when the daemon's objects cannot be reached, or the platform's code of
+ * a failed request of the result lock (OV_ERROR_OWNER_DIED when the daemon
+ * died holding it). For a failed job with a text, *errorText points at the
+ * text in the giveable memory, which the caller releases with ovShmClose;
+ * otherwise it is NULL. */
+OvRc WaitLprJob(const char *portName, char **errorText);
+
+/* Little-endian 32-bit fields of the table. */
+static inline uint32_t LprGet32(const uint8_t *p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+static inline void LprPut32(uint8_t *p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+#ifdef __cplusplus
+}
+#endif
