@@ -286,6 +286,9 @@ extern "C" int _slcParseOpen(FILE *file, const char *path, SlcInterface **list) 
 }
 
 extern "C" int slcParse(const char *path, SlcInterface **list) {
+    if (path == nullptr || list == nullptr) {
+        return 1;   // nothing to open, or nowhere to put the records
+    }
     if (slcDebug) {
         printf("[slcParse] Starting config parse for file %s\n", path);
     }
