@@ -157,7 +157,7 @@ OvHmod bkModule(void) {
 
 extern "C" DkObject *M_TN3270NewClass(int major, int minor) {
     DkToken tokens[1] = {nullptr};
-    DkclClassSpec spec = {
+    DkclClassSpec desc = {
         "M_TN3270", "M_TN3270NewClass", TN3270_MAJOR, TN3270_MINOR,
         M_DkProgramNewClass, "M_DkProgram", DK_PROGRAM_MAJOR, DK_PROGRAM_MINOR,
         nullptr, nullptr, 0,
@@ -165,7 +165,7 @@ extern "C" DkObject *M_TN3270NewClass(int major, int minor) {
         tokens, &gMTN3270, &M_TN3270CClassData,
     };
     bool fresh = gMTN3270 == nullptr;
-    DkObject *cls = dkclNewClass(&spec, major, minor);
+    DkObject *cls = dkclNewClass(&desc, major, minor);
     if (cls != nullptr && fresh) {
         M_TN3270ClassData.clsQueryModuleHandle = tokens[0];
         M_TN3270ClassData.classObject = cls;
@@ -175,7 +175,7 @@ extern "C" DkObject *M_TN3270NewClass(int major, int minor) {
 
 extern "C" DkObject *TN3270NewClass(int major, int minor) {
     DkToken tokens[kMethodCount] = {};
-    DkclClassSpec spec = {
+    DkclClassSpec desc = {
         "TN3270", "TN3270NewClass", TN3270_MAJOR, TN3270_MINOR,
         DkProgramNewClass, "DkProgram", DK_PROGRAM_MAJOR, DK_PROGRAM_MINOR,
         M_TN3270NewClass, "M_TN3270", sizeof(TN3270Data),
@@ -183,7 +183,7 @@ extern "C" DkObject *TN3270NewClass(int major, int minor) {
         tokens, &gTN3270, &TN3270CClassData,
     };
     bool fresh = gTN3270 == nullptr;
-    DkObject *cls = dkclNewClass(&spec, major, minor);
+    DkObject *cls = dkclNewClass(&desc, major, minor);
     if (cls != nullptr && fresh) {
         TN3270ClassData.AddTN3270NoteBookPage1 = tokens[0];
         TN3270ClassData.AddTN3270NoteBookPage2 = tokens[1];
