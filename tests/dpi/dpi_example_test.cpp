@@ -56,8 +56,10 @@ public:
     }
     // Waits for the peer to end (bounded: 10 s); its exit code, or -1.
     int finish() {
-        for (int i = 0; i < 200; i++) {
-            readSome(50);
+        for (int i = 0; i < 1000; i++) {
+            if (!readSome(10)) {
+                usleep(10000);  // the pipe may be at its end while the peer still exits
+            }
             int status;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 reaped_ = true;

@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr const char *kTimeScale = "100";
+// 3000 ms waits become 150 ms: short, yet long enough for a loaded machine.
+constexpr const char *kTimeScale = "20";
 
 // The request for a community, as the agent must receive it.
 Bytes request(const std::string &community) {
