@@ -24,6 +24,16 @@ struct PageHolder {
     OvHelp help;
 };
 
+// Window id that marks the shell's holders among a notebook's pages.
+const uint32_t kHolderId = 0xD0C0;
+
+PageHolder *holderOf(OvHwnd holder) {
+    if (holder == 0 || ovWinQueryId(holder) != kHolderId) {
+        return nullptr;
+    }
+    return static_cast<PageHolder *>(ovWinQueryPtr(holder, OV_QWL_USER));
+}
+
 struct OpenNotebook {
     DkObject *obj;
     OvHwnd frame;
@@ -109,7 +119,7 @@ void destroyPages(OvHwnd nb) {
     uint32_t count = ovNbQueryPageCount(nb);
     for (uint32_t i = 0; i < count; ++i) {
         OvHwnd holder = ovNbQueryPageWindow(nb, ovNbQueryPageId(nb, i));
-        PageHolder *ph = holder != 0 ? static_cast<PageHolder *>(ovWinQueryPtr(holder, OV_QWL_USER)) : nullptr;
+        PageHolder *ph = holderOf(holder);
         if (ph == nullptr || ph->dialog == 0 || !ovWinIsWindow(ph->dialog)) {
             continue;
         }
@@ -129,6 +139,13 @@ DkPageId dkShellInsertPage(DkObject *self, OvHwnd notebook, const DkPageInfo *pa
     if (page == nullptr || page->size < sizeof(DkPageInfo) || ovWinQueryClass(notebook) != OV_CLASS_NOTEBOOK) {
         return 0;
     }
+    uint32_t order = (page->insertion & DK_PAGE_FIRST) != 0 ? OV_PAGE_FIRST : 0;
+    uint32_t style = page->style & (DK_PAGE_MAJOR | DK_PAGE_AUTOSIZE);
+    const char *tab = page->tabText != nullptr ? page->tabText : "";
+    if (page->pageWindow != 0) {
+        // A window the caller made itself goes in as it is.
+        return ovNbInsertPage(notebook, page->pageWindow, tab, style, order);
+    }
     PageHolder *ph = static_cast<PageHolder *>(calloc(1, sizeof(PageHolder)));
     if (ph == nullptr) {
         return 0;
@@ -139,15 +156,13 @@ DkPageId dkShellInsertPage(DkObject *self, OvHwnd notebook, const DkPageInfo *pa
     if (!ovWinQueryPos(notebook, &pos)) {
         pos = OvWinPos{0, 0, 0, 0};
     }
-    OvHwnd holder = ovWinCreate(notebook, OV_CLASS_FRAME, "", 0, 0, 0, pos.cx, pos.cy, notebook, 0,
+    OvHwnd holder = ovWinCreate(notebook, OV_CLASS_FRAME, "", 0, 0, 0, pos.cx, pos.cy, notebook, kHolderId,
                                 holderProc, ph);
     if (holder == 0) {
         free(ph);
         return 0;
     }
-    uint32_t order = (page->insertion & DK_PAGE_FIRST) != 0 ? OV_PAGE_FIRST : 0;
-    uint32_t style = page->style & (DK_PAGE_MAJOR | DK_PAGE_AUTOSIZE);
-    uint32_t id = ovNbInsertPage(notebook, holder, page->tabText != nullptr ? page->tabText : "", style, order);
+    uint32_t id = ovNbInsertPage(notebook, holder, tab, style, order);
     if (id == 0) {
         ovWinDestroy(holder);   // frees ph through holderProc
         return 0;
@@ -221,6 +236,9 @@ OvHwnd dkShellSettingsNotebook(OvHwnd frame) {
 
 OvHwnd dkShellPageDialog(OvHwnd notebook, uint32_t pageId) {
     OvHwnd holder = ovNbQueryPageWindow(notebook, pageId);
-    PageHolder *ph = holder != 0 ? static_cast<PageHolder *>(ovWinQueryPtr(holder, OV_QWL_USER)) : nullptr;
-    return ph != nullptr && ovWinIsWindow(ph->dialog) ? ph->dialog : 0;
+    PageHolder *ph = holderOf(holder);
+    if (ph != nullptr) {
+        return ovWinIsWindow(ph->dialog) ? ph->dialog : 0;
+    }
+    return holder;   // a page window inserted as it is
 }

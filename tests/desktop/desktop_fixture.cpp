@@ -29,6 +29,26 @@ int probeSaveImmediate(DkObject *self) {
     return parent(self);
 }
 
+void *probeAllocMem(DkObject *self, uint32_t size) {
+    if (gProbe.allocsLeft == 0) {
+        return nullptr;
+    }
+    if (gProbe.allocsLeft > 0) {
+        gProbe.allocsLeft--;
+    }
+    auto parent = reinterpret_cast<DkAllocMemFn>(dkResolveInTable(gProbeCData.parentMtab, DkProgramClassData.dkAllocMem));
+    return parent(self, size);
+}
+
+int probeQueryDetails(DkObject *self, DkProgDetails *details, uint32_t *size) {
+    if (gProbe.failQuery) {
+        return 0;
+    }
+    auto parent = reinterpret_cast<DkQueryProgDetailsFn>(
+        dkResolveInTable(gProbeCData.parentMtab, DkProgramClassData.dkQueryProgDetails));
+    return parent(self, details, size);
+}
+
 void printInto(const char *text) {
     gPrinted += text;
 }
@@ -39,10 +59,12 @@ DkObject *probeClass() {
     static const DkclMethod overrides[] = {
         {"dkSetProgDetails", reinterpret_cast<DkMethodProc>(probeSetDetails)},
         {"dkSaveImmediate", reinterpret_cast<DkMethodProc>(probeSaveImmediate)},
+        {"dkAllocMem", reinterpret_cast<DkMethodProc>(probeAllocMem)},
+        {"dkQueryProgDetails", reinterpret_cast<DkMethodProc>(probeQueryDetails)},
     };
     DkToken none[1];
     DkclClassSpec spec = {"TelnetProbe", "TelnetProbeNewClass", 1, 0, TelnetNewClass, "Telnet", 1, 2,
-                          nullptr, nullptr, 0, nullptr, 0, overrides, 2, none, &gProbeClass, &gProbeCData};
+                          nullptr, nullptr, 0, nullptr, 0, overrides, 4, none, &gProbeClass, &gProbeCData};
     return dkclNewClass(&spec, 0, 0);
 }
 

@@ -15,10 +15,13 @@ struct ProbeCounters {
     int setDetails = 0;
     int saves = 0;
     std::function<void(DkObject *)> onSetDetails;   // runs inside dkSetProgDetails
+    int allocsLeft = -1;        // dkAllocMem calls that succeed; -1 = all
+    bool failQuery = false;     // dkQueryProgDetails fails
 };
 extern ProbeCounters gProbe;
 
-// "TelnetProbe": a Telnet that counts dkSetProgDetails and dkSaveImmediate.
+// "TelnetProbe": a Telnet that counts dkSetProgDetails and dkSaveImmediate
+// and can make dkAllocMem and dkQueryProgDetails fail.
 DkObject *probeClass();
 
 // Everything printed through the runtime's print routine while captured.

@@ -325,3 +325,53 @@ TEST_F(TelnetPages, HelpSubtablesMapControlsToPanels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program class's own pages edit title, executable, parameters and
+// session category of a plain program object.
+TEST_F(TelnetPages, ProgramClassPagesEditTheDetails) {
+    DkObject *obj = dkShellCreateObject(DkProgramClassData.classObject, "Plain", 0);
+    ASSERT_NE(obj, nullptr);
+    StoredRow r = withNotebook(obj, [](OvHwnd, OvHwnd nb) {
+        const char *tabs[] = {"~General", "~Program", "~Session", "~Association"};
+        ASSERT_EQ(ovNbQueryPageCount(nb), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            char tab[32];
+            ovNbQueryTabText(nb, ovNbQueryPageId(nb, i), tab, sizeof tab);
+            EXPECT_STREQ(tab, tabs[i]);
+        }
+        OvHwnd general = page(nb, 0);
+        EXPECT_EQ(text(c(general, 21)), "Plain");
+        ovUserClear(c(general, 21));
+        ovUserType(c(general, 21), "Renamed");
+        OvHwnd program = page(nb, 1);
+        ovUserType(c(program, 31), "echo");
+        ovUserType(c(program, 32), "a b");
+        OvHwnd session = page(nb, 2);
+        ovUserClickId(session, 42);
+    });
+    EXPECT_EQ(r.title, "Renamed");
+    EXPECT_EQ(r.executable, "echo");
+    EXPECT_EQ(r.parameters, "a b");
+    EXPECT_EQ(r.category, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TelnetPages, KeyboardListEndsWhereMemoryRunsOut) {
+    int64_t id = makeObject(probeClass(), "HOSTTERMW.EXE", 3, "-k 9 h");
+    DkObject *obj = restore(id);
+    ASSERT_NE(obj, nullptr);
+    gProbe = ProbeCounters();
+    gProbe.allocsLeft = 4;
+    withNotebook(obj, [](OvHwnd, OvHwnd nb) {
+        OvHwnd p1 = page(nb, 0);
+        EXPECT_EQ(ovSpinQueryCount(c(p1, 106)), 4u);
+        EXPECT_EQ(spinText(c(p1, 106)), "United States");   // keyboard 9 is past the end
+    });
+}
+
+}  // namespace

@@ -224,3 +224,37 @@ TEST_F(TelnetSave, LongestSettingsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TelnetState, FailedRestoreStepsLeaveAnInitialisedEmptyRecord) {
+    struct Case {
+        const char *what;
+        int allocsLeft;
+        bool failQuery;
+    } cases[] = {{"query fails", -1, true}, {"allocation fails", 0, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        int64_t id = makeObject(probeClass(), "HOSTTERM.EXE", 2, "-s -k 3 myhost");
+        gProbe.allocsLeft = k.allocsLeft;
+        gProbe.failQuery = k.failQuery;
+        DkObject *obj = restore(id);
+        gProbe = ProbeCounters();
+        ASSERT_NE(obj, nullptr);
+        TelnetData empty = {};
+        empty.validSize = sizeof empty;
+        EXPECT_EQ(memcmp(dkDataOf(obj, TelnetCClassData.instanceDataToken), &empty, sizeof empty), 0);
+        dkShellFreeObject(obj);
+    }
+}
+
+TEST_F(TelnetState, FailedParentRestoreFailsTheRestore) {
+    // Never stored: the program class has no row to read.
+    DkObject *obj = dkNew(TelnetClassData.classObject);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_FALSE(dkRestoreState(obj, 0));
+    EXPECT_EQ(static_cast<TelnetData *>(dkDataOf(obj, TelnetCClassData.instanceDataToken))->validSize, 0u);
+    dkShellFreeObject(obj);
+}
+
+}  // namespace
