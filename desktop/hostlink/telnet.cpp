@@ -158,7 +158,7 @@ OvHmod tnModule(void) {
 
 extern "C" DkObject *M_TelnetNewClass(int major, int minor) {
     DkToken tokens[1] = {nullptr};
-    DkclClassSpec spec = {
+    DkclClassSpec desc = {
         "M_Telnet", "M_TelnetNewClass", TELNET_MAJOR, TELNET_MINOR,
         M_DkProgramNewClass, "M_DkProgram", DK_PROGRAM_MAJOR, DK_PROGRAM_MINOR,
         nullptr, nullptr, 0,
@@ -166,7 +166,7 @@ extern "C" DkObject *M_TelnetNewClass(int major, int minor) {
         tokens, &gMTelnet, &M_TelnetCClassData,
     };
     bool fresh = gMTelnet == nullptr;
-    DkObject *cls = dkclNewClass(&spec, major, minor);
+    DkObject *cls = dkclNewClass(&desc, major, minor);
     if (cls != nullptr && fresh) {
         M_TelnetClassData.clsQueryModuleHandle = tokens[0];
         M_TelnetClassData.classObject = cls;
@@ -176,7 +176,7 @@ extern "C" DkObject *M_TelnetNewClass(int major, int minor) {
 
 extern "C" DkObject *TelnetNewClass(int major, int minor) {
     DkToken tokens[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    DkclClassSpec spec = {
+    DkclClassSpec desc = {
         "Telnet", "TelnetNewClass", TELNET_MAJOR, TELNET_MINOR,
         DkProgramNewClass, "DkProgram", DK_PROGRAM_MAJOR, DK_PROGRAM_MINOR,
         M_TelnetNewClass, "M_Telnet", sizeof(TelnetData),
@@ -184,7 +184,7 @@ extern "C" DkObject *TelnetNewClass(int major, int minor) {
         tokens, &gTelnet, &TelnetCClassData,
     };
     bool fresh = gTelnet == nullptr;
-    DkObject *cls = dkclNewClass(&spec, major, minor);
+    DkObject *cls = dkclNewClass(&desc, major, minor);
     if (cls != nullptr && fresh) {
         TelnetClassData.AddTelnetNoteBookPage1 = tokens[0];
         TelnetClassData.AddTelnetNoteBookPage2 = tokens[1];

@@ -13,14 +13,14 @@ void dkclTrace(const char *file, int line, const char *className, const char *la
     dkPrintf("\"%s\": %d:\tIn %s:%s \n", base != nullptr ? base + 1 : file, line, className, label);
 }
 
-DkObject *dkclNewClass(const DkclClassSpec *spec, int major, int minor) {
-    if ((major != 0 && major != spec->major) || (minor != 0 && minor > spec->minor)) {
-        dkPrintf("%s: Error, bad version numbers.\n", spec->entryName);
+DkObject *dkclNewClass(const DkclClassSpec *desc, int major, int minor) {
+    if ((major != 0 && major != desc->major) || (minor != 0 && minor > desc->minor)) {
+        dkPrintf("%s: Error, bad version numbers.\n", desc->entryName);
         dkRaiseError(DK_ERROR_BAD_VERSION);
         return nullptr;
     }
-    if (*spec->classObject != nullptr) {
-        return *spec->classObject;
+    if (*desc->classObject != nullptr) {
+        return *desc->classObject;
     }
     if (dkClassManager() == nullptr) {
         dkEnvironmentStart();
@@ -29,18 +29,18 @@ DkObject *dkclNewClass(const DkclClassSpec *spec, int major, int minor) {
             return nullptr;
         }
     }
-    if (spec->parentNew != nullptr) {
-        spec->parentNew(spec->parentMajor, spec->parentMinor);
+    if (desc->parentNew != nullptr) {
+        desc->parentNew(desc->parentMajor, desc->parentMinor);
     }
-    DkObject *parent = dkFindClass(spec->parentName, spec->parentMajor, spec->parentMinor);
+    DkObject *parent = dkFindClass(desc->parentName, desc->parentMajor, desc->parentMinor);
     if (parent == nullptr) {
         dkRaiseError(DK_ERROR_NO_PARENT);
         return nullptr;
     }
     DkObject *meta = nullptr;
-    if (spec->metaNew != nullptr) {
-        spec->metaNew(0, 0);
-        meta = dkFindClass(spec->metaName, 0, 0);
+    if (desc->metaNew != nullptr) {
+        desc->metaNew(0, 0);
+        meta = dkFindClass(desc->metaName, 0, 0);
         if (meta == nullptr) {
             dkRaiseError(DK_ERROR_NO_METACLASS);
             return nullptr;
@@ -49,23 +49,23 @@ DkObject *dkclNewClass(const DkclClassSpec *spec, int major, int minor) {
         meta = dkClassOf(parent);
     }
     DkObject *cls = dkClassCreate(meta);
-    if (cls == nullptr || !dkClassInit(cls, spec->name, parent, spec->dataSize, spec->methodCount,
-                                       spec->major, spec->minor)) {
+    if (cls == nullptr || !dkClassInit(cls, desc->name, parent, desc->dataSize, desc->methodCount,
+                                       desc->major, desc->minor)) {
         return nullptr;
     }
-    for (int i = 0; i < spec->methodCount; ++i) {
-        spec->tokens[i] = dkClassAddMethod(cls, spec->methods[i].name, "----", spec->methods[i].proc,
+    for (int i = 0; i < desc->methodCount; ++i) {
+        desc->tokens[i] = dkClassAddMethod(cls, desc->methods[i].name, "----", desc->methods[i].proc,
                                            dkRedispatchStub, dkApplyStub);
     }
-    for (int i = 0; i < spec->overrideCount; ++i) {
-        dkClassOverride(cls, spec->overrides[i].name, spec->overrides[i].proc);
+    for (int i = 0; i < desc->overrideCount; ++i) {
+        dkClassOverride(cls, desc->overrides[i].name, desc->overrides[i].proc);
     }
-    spec->cclassData->instanceDataToken = dkClassDataToken(cls);
-    spec->cclassData->parentMtab = dkClassParentTable(cls);
+    desc->cclassData->instanceDataToken = dkClassDataToken(cls);
+    desc->cclassData->parentMtab = dkClassParentTable(cls);
     if (!dkClassReady(cls)) {
         return nullptr;
     }
-    *spec->classObject = cls;
+    *desc->classObject = cls;
     return cls;
 }
 
@@ -95,23 +95,23 @@ int dkclRestore(DkObject *self, uint32_t reserved, const DkMethodTable *parentMt
     return 1;
 }
 
-DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const DkclPageSpec *spec,
+DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const DkclPageSpec *desc,
                         char *tabBuffer, size_t tabSize) {
-    ovModLoadString(module, spec->tabStringId, tabBuffer, tabSize);
+    ovModLoadString(module, desc->tabStringId, tabBuffer, tabSize);
     DkPageInfo page;
     memset(&page, 0, sizeof page);
     page.size = sizeof page;
-    page.windowProc = spec->windowProc;
+    page.windowProc = desc->windowProc;
     page.resourceModule = module;
     page.createParam = self;
-    page.dialogId = spec->dialogId;
+    page.dialogId = desc->dialogId;
     page.style = DK_PAGE_MAJOR | DK_PAGE_AUTOSIZE;
     page.insertion = DK_PAGE_FIRST;
     page.tabText = tabBuffer;
-    page.defaultHelpPanel = spec->defaultHelpPanel;
-    page.helpLibrary = spec->helpLibrary;
+    page.defaultHelpPanel = desc->defaultHelpPanel;
+    page.helpLibrary = desc->helpLibrary;
     // The subtable is a constant resource of the module: nothing to free.
-    page.helpSubtable = ovModFindHelpSubtable(module, spec->helpSubtableId);
+    page.helpSubtable = ovModFindHelpSubtable(module, desc->helpSubtableId);
     page.helpSubtableModule = module;
     return dkInsertSettingsPage(self, notebook, &page);
 }

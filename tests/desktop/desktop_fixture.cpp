@@ -63,9 +63,9 @@ DkObject *probeClass() {
         {"dkQueryProgDetails", reinterpret_cast<DkMethodProc>(probeQueryDetails)},
     };
     DkToken none[1];
-    DkclClassSpec spec = {"TelnetProbe", "TelnetProbeNewClass", 1, 0, TelnetNewClass, "Telnet", 1, 2,
+    DkclClassSpec desc = {"TelnetProbe", "TelnetProbeNewClass", 1, 0, TelnetNewClass, "Telnet", 1, 2,
                           nullptr, nullptr, 0, nullptr, 0, overrides, 4, none, &gProbeClass, &gProbeCData};
-    return dkclNewClass(&spec, 0, 0);
+    return dkclNewClass(&desc, 0, 0);
 }
 
 void capturePrint(bool on) {

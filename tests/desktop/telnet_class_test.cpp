@@ -46,13 +46,13 @@ TEST_F(TelnetClass, MissingParentOrMetaclassRaises) {
     oldParent.parentName = "Telnet";
     oldParent.parentMinor = 3;      // Telnet is 1.2
     const struct {
-        const DkclClassSpec *spec;
+        const DkclClassSpec *desc;
         int code;
     } cases[] = {{&noParent, DK_ERROR_NO_PARENT}, {&noMeta, DK_ERROR_NO_METACLASS}, {&oldParent, DK_ERROR_NO_PARENT}};
     for (const auto &c : cases) {
         capturePrint(true);
         dkClearError();
-        EXPECT_EQ(dkclNewClass(c.spec, 0, 0), nullptr);
+        EXPECT_EQ(dkclNewClass(c.desc, 0, 0), nullptr);
         EXPECT_EQ(dkLastError(), c.code);
     }
     EXPECT_EQ(made, nullptr);

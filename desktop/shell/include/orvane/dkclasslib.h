@@ -62,12 +62,12 @@ typedef struct DkclClassSpec {
 } DkclClassSpec;
 
 /* Creates the class (first call) or returns it. Bad versions (major neither
- * 0 nor spec->major, or minor not 0 and above spec->minor) print
+ * 0 nor desc->major, or minor not 0 and above desc->minor) print
  * "<entryName>: Error, bad version numbers.\n" and raise
  * DK_ERROR_BAD_VERSION; no class manager after starting the environment
  * raises DK_ERROR_NO_CLASS_MANAGER; parent not found DK_ERROR_NO_PARENT;
  * metaclass not found DK_ERROR_NO_METACLASS. NULL after any raised error. */
-DkObject *dkclNewClass(const DkclClassSpec *spec, int major, int minor);
+DkObject *dkclNewClass(const DkclClassSpec *desc, int major, int minor);
 
 /* ---- restoring ---- */
 
@@ -102,7 +102,7 @@ enum { DKCL_TAB_SIZE = 30 };        /* tab-text buffers, with NUL */
  * object as creation parameter, the module as resource and help-subtable
  * module) and calls the shell's dkInsertSettingsPage. Returns its page id.
  * tabBuffer must stay valid as long as the notebook (module-wide). */
-DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const DkclPageSpec *spec,
+DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const DkclPageSpec *desc,
                         char *tabBuffer, size_t tabSize);
 
 /* Reads control ctlId of page up to fieldSize-1 characters and keeps only
