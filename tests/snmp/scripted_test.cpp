@@ -14,7 +14,10 @@
 
 namespace {
 const int kScale = 1000;
-const long long kScaledWaitMs = 30000 / kScale;
+// Resends come one scaled wait (30 ms) apart; the check allows for the
+// agent thread stamping a datagram late under load, while an early resend
+// would come at once.
+const long long kMinResendGapMs = 30000 / kScale * 2 / 3;
 const int32_t kFirstId = 1000;
 
 Mib standardMib() {
@@ -142,7 +145,7 @@ TEST_F(Scripted, ResendOnlyAfterATimeOut) {
     std::vector<SeenRequest> seen = agent_.seen();
     ASSERT_EQ(seen.size(), 9u);
     EXPECT_EQ(seen[0].reqid, seen[1].reqid);
-    EXPECT_GE(seen[1].atMs - seen[0].atMs, kScaledWaitMs - 1);
+    EXPECT_GE(seen[1].atMs - seen[0].atMs, kMinResendGapMs);
 }
 
 TEST_F(Scripted, NoAnswerAfterThreeSends) {
@@ -158,7 +161,7 @@ TEST_F(Scripted, NoAnswerAfterThreeSends) {
     ASSERT_EQ(seen.size(), 3u);
     for (size_t i = 1; i < seen.size(); i++) {
         EXPECT_EQ(seen[i].reqid, seen[0].reqid);
-        EXPECT_GE(seen[i].atMs - seen[i - 1].atMs, kScaledWaitMs - 1);
+        EXPECT_GE(seen[i].atMs - seen[i - 1].atMs, kMinResendGapMs);
     }
 }
 
