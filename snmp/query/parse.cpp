@@ -10,16 +10,17 @@ const char kCannotParse[] = "cannot parse packet";
 int32_t gAwaited = 0;
 int32_t gLastReceived = 0;
 
-uint32_t addressOctets(const OvQbuf *q, unsigned char out[4]) {
+// The four octets of an address the decoder has checked to be four long;
+// left as they are when memory runs out.
+void addressOctets(const OvQbuf *q, unsigned char out[4]) {
     char *flat = qb2str(q);
     if (flat == nullptr) {
-        return 0;
+        return;
     }
     for (int i = 0; i < 4; i++) {
         out[i] = static_cast<unsigned char>(flat[i]);
     }
     free(flat);
-    return 1;
 }
 
 // "trap received from [enterprise] a.b.c.d:  (generic,specific) time stamp=t"

@@ -47,11 +47,15 @@ void physText(char out[kPhysText + 1], const unsigned char *octets, size_t len) 
     }
 }
 
+[[noreturn]] void outOfMemory() {
+    printf("save_SNMP_var could not malloc\n");
+    exit(1);
+}
+
 void *mustAlloc(size_t n) {
     void *p = malloc(n);
     if (p == nullptr) {
-        printf("save_SNMP_var could not malloc\n");
-        exit(1);
+        outOfMemory();
     }
     return p;
 }
@@ -133,8 +137,7 @@ void store_SNMP_var(const OvOid *name, const SnmpObjectSyntax *value) {
     case SNMP_SYNTAX_STRING:
         flat = qb2str(value->un.string);
         if (flat == nullptr) {
-            printf("save_SNMP_var could not malloc\n");
-            exit(1);
+            outOfMemory();
         }
         length = qb_len(value->un.string);
         if (length > SNMP_MAX_STRING) {
@@ -155,8 +158,7 @@ void store_SNMP_var(const OvOid *name, const SnmpObjectSyntax *value) {
     case SNMP_SYNTAX_ADDRESS:
         flat = qb2str(value->un.address);
         if (flat == nullptr) {
-            printf("save_SNMP_var could not malloc\n");
-            exit(1);
+            outOfMemory();
         }
         for (int i = 0; i < 4; i++) {
             number = number << 8 | static_cast<unsigned char>(flat[i]);
