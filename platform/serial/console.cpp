@@ -7,6 +7,7 @@
 // signals that would otherwise end the process with the terminal raw.
 #include "orvane/console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -21,14 +22,16 @@
 
 namespace {
 
-std::mutex g_lock;
-int g_kbd = -2;                 // -2 not yet looked for
+std::mutex g_lock;                // mode changes
+std::mutex g_fdLock;              // finding the keyboard
+std::atomic<int> g_kbd{-2};       // -2 not yet looked for
 bool g_saved = false;           // g_original holds the terminal as found
 termios g_original;
 volatile sig_atomic_t g_restoreFd = -1;  // fd to restore, for signal handlers
 
-constexpr uint32_t kInputSize = 256;
-uint8_t g_input[kInputSize];    // octets read but not yet turned into keys
+constexpr uint32_t kInputSize = 4096;
+uint8_t g_input[kInputSize];    // octets read; g_inputPos..g_inputLen not yet keys
+uint32_t g_inputPos = 0;
 uint32_t g_inputLen = 0;
 
 // Signals whose default action ends the process; each gets a handler that
@@ -38,11 +41,16 @@ const int kFatalSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT,
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 int keyboardFd() {
-    if (g_kbd == -2) {
-        int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        g_kbd = fd >= 0 ? fd : STDIN_FILENO;
+    int fd = g_kbd.load();
+    if (fd != -2) {
+        return fd;
     }
-    return g_kbd;
+    std::lock_guard<std::mutex> guard(g_fdLock);
+    if (g_kbd.load() == -2) {
+        fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        g_kbd.store(fd >= 0 ? fd : STDIN_FILENO);
+    }
+    return g_kbd.load();
 }
 
 void restoreNow() {
@@ -106,6 +114,11 @@ int fill(int fd, int waitMs) {
         if (n == 0) {
             return 0;
         }
+    }
+    if (g_inputPos > 0) {  // move the unfinished rest to the front
+        memmove(g_input, g_input + g_inputPos, g_inputLen - g_inputPos);
+        g_inputLen -= g_inputPos;
+        g_inputPos = 0;
     }
     ssize_t n;
     do {
@@ -182,31 +195,44 @@ extern "C" OvRc ovKbdCharIn(OvKeyInfo *key) {
     if (key == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
     }
-    std::lock_guard<std::mutex> guard(g_lock);
     int fd = keyboardFd();
     bool ended = false;
     for (;;) {
-        if (g_inputLen > 0) {
-            uint32_t used = ovKeyDecode(g_input, g_inputLen, ended ? 1 : 0, key);
+        if (g_inputLen > g_inputPos) {
+            uint32_t left = g_inputLen - g_inputPos;
+            uint32_t used = ovKeyDecode(g_input + g_inputPos, left, ended ? 1 : 0, key);
             if (used > 0) {
-                memmove(g_input, g_input + used, g_inputLen - used);
-                g_inputLen -= used;
+                g_inputPos += used;
+                if (g_inputPos == g_inputLen) {
+                    g_inputPos = g_inputLen = 0;
+                }
                 return OV_OK;
             }
-            if (g_inputLen == kInputSize) {
+            if (left == kInputSize) {
                 ended = true;  // a run too long to be a sequence: decode what there is
                 continue;
             }
-            int got = fill(fd, OV_KBD_ESC_MS);
-            if (got <= 0) {
+            if (fill(fd, OV_KBD_ESC_MS) <= 0) {
                 ended = true;  // nothing more within the escape time: decode as is
             }
             continue;
         }
+        g_inputPos = g_inputLen = 0;
         if (fill(fd, -1) < 0) {
             return OV_ERROR_BROKEN_PIPE;
         }
     }
+}
+
+extern "C" int ovKbdKeyReady(void) {
+    if (g_inputLen == g_inputPos) {
+        return 0;  // whatever the terminal holds beyond this comes with the next read
+    }
+    if (g_input[g_inputPos] != 0x1B) {
+        return 1;  // an ordinary character is a whole keystroke
+    }
+    OvKeyInfo key;
+    return ovKeyDecode(g_input + g_inputPos, g_inputLen - g_inputPos, 0, &key) > 0 ? 1 : 0;
 }
 
 extern "C" OvRc ovKbdOpen(OvHfile *h) {

@@ -18,7 +18,11 @@ enum {
     KEY_F10 = 256 + 68
 };
 
-enum { READER_STACK = 16384, READER_BUFFER = 1500 };
+enum {
+    READER_STACK = 16384,
+    READER_BUFFER = 1500,
+    KEY_BATCH = 4096  // most octets of keys already typed sent in one write
+};
 
 // Program state, one of each for the whole run.
 struct LineTalk {

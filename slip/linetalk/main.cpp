@@ -177,13 +177,24 @@ int main(int argc, char **argv) {
     printf("[ Startup Complete ]\n\n");
     fflush(stdout);
 
+    // Each key sends the low eight bits of its code. Keys that have been
+    // typed already (a paste, a fast typist) go out in one write, before the
+    // loop waits for the next key.
+    uint8_t out[KEY_BATCH];
+    uint32_t pending = 0;
     int key = readKey();
     while (key != KEY_F10 && key != KEY_ESC) {
         if (key != KEY_F1 && key != KEY_F2) {
-            uint8_t octet = static_cast<uint8_t>(key & 0xFF);
-            ovFileWrite(g_lt.com, &octet, 1, nullptr);
+            out[pending++] = static_cast<uint8_t>(key & 0xFF);
+        }
+        if (pending > 0 && (pending == sizeof out || !ovKbdKeyReady())) {
+            ovFileWrite(g_lt.com, out, pending, nullptr);
+            pending = 0;
         }
         key = readKey();
+    }
+    if (pending > 0) {
+        ovFileWrite(g_lt.com, out, pending, nullptr);
     }
 
     ovThreadKill(reader);

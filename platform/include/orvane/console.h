@@ -57,8 +57,13 @@ OvRc ovKbdGetMode(uint16_t *mode);
 OvRc ovKbdSetMode(uint16_t mode);
 
 /* Waits for one keystroke. OV_ERROR_BROKEN_PIPE when the keyboard has
- * ended (end of input, terminal gone). */
+ * ended (end of input, terminal gone). Keystrokes are read by one thread
+ * only: this and ovKbdKeyReady take no lock. */
 OvRc ovKbdCharIn(OvKeyInfo *key);
+
+/* 1 when a keystroke has been read from the terminal already, so that
+ * ovKbdCharIn returns it without waiting, else 0. */
+int ovKbdKeyReady(void);
 
 /* A keyboard handle for device control (category 4). */
 OvRc ovKbdOpen(OvHfile *h);
