@@ -313,3 +313,13 @@ TEST_F(TN3270Pages, HelpPanelsOfThePageControls) {
         EXPECT_NE(ovHelpPanelTitle(ovHelpQueryInstance(p2), 2001), nullptr);
     });
 }
+
+TEST_F(TN3270Pages, PagesNeverShownAreNotApplied) {
+    // The session page would cut 132 columns to 80 for a text window.
+    int64_t id = makeObject("BLOCKTERM.EXE", 2, " -cols 132 -rows 27 h");
+    settings(id, [&](OvHwnd, OvHwnd nb) {
+        EXPECT_EQ(dkShellPageDialog(nb, ovNbQueryPageId(nb, 1)), 0u);
+        ovUserType(at(page(nb, 0), BK_ID_PORT), "992");
+    });
+    EXPECT_EQ(row(id).parameters, " -cols 132 -rows 27 -p 992 h");
+}
