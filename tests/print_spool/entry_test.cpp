@@ -1,0 +1,212 @@
+// The driver's entry points that need no relay daemon: the enumeration
+// layout with real buffers, MAXPORTS and its bounds, install and remove,
+// the settings dialog's answer, query and icon, and the hand-off helpers.
+#include <string.h>
+
+#include <string>
+
+#include "handoff.h"
+#include "orvane/profile.h"
+#include "orvane/windowuser.h"
+#include "spbui.h"
+#include "spoolbridge.h"
+#include "spoolfix.h"
+
+namespace {
+class EntryTest : public SpoolFixture {};
+
+void setMaxPorts(long n) {
+    ASSERT_EQ(ovProfileWriteInt(OV_PROFILE_SYSTEM, "SPOOLBRIDGE", "MAXPORTS", n), OV_OK);
+}
+
+struct EnumResult {
+    OvRc rc;
+    uint32_t returned, total, needed;
+};
+
+EnumResult enumerate(const OvSplDriver &drv, uint8_t *buf, uint32_t size) {
+    EnumResult r{};
+    r.returned = r.total = r.needed = 0xDEAD;
+    r.rc = drv.enumPort(0, buf, size, &r.returned, &r.total, &r.needed);
+    return r;
+}
+
+std::string textAt(const uint8_t *buf, uint32_t off) {
+    return reinterpret_cast<const char *>(buf + off);
+}
+
+OvSplPortName record(const uint8_t *buf, uint32_t i) {
+    OvSplPortName rec;
+    memcpy(&rec, buf + 8 * i, sizeof rec);
+    return rec;
+}
+
+TEST_F(EntryTest, EnumerationBuffersOfDefaultPorts) {
+    struct Case {
+        uint32_t size;
+        OvRc rc;
+        uint32_t returned;
+    };
+    const Case cases[] = {{192, OV_OK, 8}, {100, OV_ERROR_MORE_DATA, 4}, {0, OV_ERROR_MORE_DATA, 0},
+                          {191, OV_ERROR_MORE_DATA, 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        uint8_t buf[256];
+        memset(buf, 0xA5, sizeof buf);
+        EnumResult r = enumerate(drv, c.size > 0 ? buf : nullptr, c.size);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.returned, c.returned);
+        EXPECT_EQ(r.total, 8u);
+        EXPECT_EQ(r.needed, 192u);
+        // Nothing past the buffer's end is written.
+        for (uint32_t i = c.size; i < sizeof buf; ++i) {
+            ASSERT_EQ(buf[i], 0xA5) << i;
+        }
+        if (c.returned == 0) {
+            continue;
+        }
+        // Port 0's texts end at the buffer's last octet.
+        OvSplPortName first = record(buf, 0);
+        EXPECT_EQ(textAt(buf, first.name), "\\PIPE\\LPD0");
+        EXPECT_EQ(textAt(buf, first.description), "LPD0");
+        EXPECT_EQ(first.name, c.size - 16);
+        EXPECT_EQ(first.description, c.size - 5);
+        for (uint32_t i = 1; i < c.returned; ++i) {
+            OvSplPortName rec = record(buf, i);
+            EXPECT_EQ(textAt(buf, rec.name), "\\PIPE\\LPD" + std::to_string(i));
+            EXPECT_EQ(textAt(buf, rec.description), "LPD" + std::to_string(i));
+            EXPECT_EQ(rec.description + 5, record(buf, i - 1).name);  // right below the port before
+        }
+        // The space between the last record and the lowest text is untouched.
+        uint32_t lowest = record(buf, c.returned - 1).name;
+        for (uint32_t i = 8 * c.returned; i < lowest; ++i) {
+            ASSERT_EQ(buf[i], 0xA5) << i;
+        }
+    }
+}
+
+TEST_F(EntryTest, MaxPortsSetsAndBoundsThePorts) {
+    struct Case {
+        long maxPorts;
+        uint32_t total, needed;
+        const char *last;
+    };
+    // Up to 10 ports take 24 octets each, two-digit ones 26, and the
+    // names stop at \PIPE\LPD99 whatever MAXPORTS says.
+    const Case cases[] = {{0, 0, 0, nullptr},
+                          {12, 12, 10 * 24 + 2 * 26, "\\PIPE\\LPD11"},
+                          {-4, 0, 0, nullptr},
+                          {100, 100, 10 * 24 + 90 * 26, "\\PIPE\\LPD99"},
+                          {5000, 100, 10 * 24 + 90 * 26, "\\PIPE\\LPD99"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.maxPorts);
+        setMaxPorts(c.maxPorts);
+        EXPECT_EQ(SpbPortCount(), c.total);
+        std::vector<uint8_t> buf(4096, 0xA5);
+        EnumResult r = enumerate(drv, buf.data(), c.needed);
+        EXPECT_EQ(r.rc, OV_OK);
+        EXPECT_EQ(r.returned, c.total);
+        EXPECT_EQ(r.total, c.total);
+        EXPECT_EQ(r.needed, c.needed);
+        if (c.last != nullptr) {
+            EXPECT_EQ(textAt(buf.data(), record(buf.data(), c.total - 1).name), c.last);
+            EXPECT_EQ(record(buf.data(), c.total - 1).name, 8 * c.total);  // records and texts meet
+        }
+        EXPECT_EQ(buf[c.needed], 0xA5);
+    }
+}
+
+TEST_F(EntryTest, EnumerationThroughTheSpoolerGrowsItsBuffer) {
+    setMaxPorts(12);
+    uint8_t *buf = nullptr;
+    uint32_t size = 0, count = 0;
+    ASSERT_EQ(ovSplEnumPorts(&drv, &buf, &size, &count), OV_OK);
+    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(size, 292u);
+    EXPECT_STREQ(ovSplEnumName(buf, size, 11), "\\PIPE\\LPD11");
+    EXPECT_STREQ(ovSplEnumDescription(buf, size, 11), "LPD11");
+    EXPECT_EQ(ovSplEnumName(buf, size, 12), nullptr);
+    free(buf);
+    OvRunResult r = ovRun({ovBin("spooler"), "list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\\PIPE\\LPD11\tLPD11\n12 ports, 292 octets\n"), std::string::npos) << r.out;
+}
+
+TEST_F(EntryTest, InstallRemoveQueryAndIcon) {
+    OvRunResult r = ovRun({ovBin("spooler"), "install", "\\PIPE\\LPD3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "SPLPDINSTALLPORT \\PIPE\\LPD3: 0\n");
+    // The spooler finds the port's driver through the profile from now on.
+    char module[64];
+    EXPECT_EQ(ovSplPortDriver("\\PIPE\\LPD3", module, sizeof module), OV_OK);
+    EXPECT_STREQ(module, "SPOOLBRIDGE");
+    EXPECT_EQ(drv.installPort(0, "\\PIPE\\LPD1234567"), OV_ERROR_INVALID_PARAMETER);  // name too long
+
+    uint8_t buf[16];
+    memset(buf, 0x5A, sizeof buf);
+    EXPECT_EQ(drv.queryPort(0, "\\PIPE\\LPD3", buf, sizeof buf, 1), OV_OK);
+    for (uint8_t b : buf) {
+        EXPECT_EQ(b, 0x5A);
+    }
+    uint32_t icon = 0;
+    EXPECT_TRUE(drv.getPortIcon(0, &icon));
+    EXPECT_EQ(icon, 1u);
+
+    r = ovRun({ovBin("spooler"), "remove", "\\PIPE\\LPD3"});
+    EXPECT_EQ(r.out, "SPLPDREMOVEPORT \\PIPE\\LPD3: 0\n");
+    size_t size = 0;
+    EXPECT_EQ(ovProfileQuerySize(OV_PROFILE_SYSTEM, "PM_\\PIPE\\LPD3", nullptr, &size), OV_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(drv.removePort(0, "\\PIPE\\LPD3"), OV_OK);  // again: still 0
+}
+
+TEST_F(EntryTest, SettingsDialogReportsWhetherTheUserStored) {
+    installPort("\\PIPE\\LPD0", "printhost", "raw");
+    size_t before = 0;
+    ovProfileQuerySize(OV_PROFILE_SYSTEM, "PM_\\PIPE\\LPD0", "LPDDATA", &before);
+    onSettings = [](OvHwnd frame) { ovUserClickId(frame, ID_CANCEL); };
+    uint32_t modified = 7;
+    EXPECT_EQ(drv.setPort(0, "\\PIPE\\LPD0", &modified), OV_OK);
+    EXPECT_EQ(modified, 0u);
+    PLPDPORT rec = LpdGetPort("\\PIPE\\LPD0");
+    EXPECT_STREQ(rec->Server, "printhost");
+    EXPECT_EQ(rec->SpoolerParamPrefix, nullptr);  // OK would have stored --S
+    LpdFreePort(rec);
+
+    onSettings = [](OvHwnd frame) {
+        OvHwnd server = ovWinFromId(frame, ID_SERVER);
+        ovUserClear(server);
+        ovUserType(server, "otherhost");
+        ovUserClickId(frame, ID_OK);
+    };
+    EXPECT_EQ(drv.setPort(0, "\\PIPE\\LPD0", &modified), OV_OK);
+    EXPECT_EQ(modified, 1u);
+    rec = LpdGetPort("\\PIPE\\LPD0");
+    EXPECT_STREQ(rec->Server, "otherhost");
+    LpdFreePort(rec);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].title, "\\PIPE\\LPD0 - Settings");
+}
+
+TEST_F(EntryTest, HandOffHelpers) {
+    struct Case {
+        const char *name;
+        uint32_t index;
+    };
+    const Case cases[] = {{"\\PIPE\\LPD12", 12}, {"\\PIPE\\LPD0", 0}, {"\\PIPE\\LPD", 0},
+                          {"LPD7x", 0}, {"", 0}, {"\\PIPE\\LPD99999999999", UINT32_MAX}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(PortNameToIndex(c.name), c.index) << c.name;
+    }
+    EXPECT_EQ(OpenSem(SEM_KIND_EVENT, "%s\\LPR", "\\PIPE\\LPD0"), 0u);  // no daemon
+    OvHsem made = 0;
+    ASSERT_EQ(ovEventCreate("\\SEM32\\PIPE\\LPD0\\LPR", 0, &made), OV_OK);
+    OvHsem ev = OpenSem(SEM_KIND_EVENT, "%s\\LPR", "\\PIPE\\LPD0");
+    EXPECT_NE(ev, 0u);
+    EXPECT_EQ(OpenSem(2, "%s\\LPR", "\\PIPE\\LPD0"), 0u);
+    EXPECT_EQ(OpenSem(SEM_KIND_MUTEX, "%s\\LPR", "\\PIPE\\LPD0"), 0u);  // an event, not a mutex
+    std::string longName(300, 'X');
+    EXPECT_EQ(OpenSem(SEM_KIND_EVENT, "%s", longName.c_str()), 0u);
+    ovEventClose(ev);
+    ovEventClose(made);
+}
+}  // namespace

@@ -1,0 +1,247 @@
+// Jobs from end to end: the spooler writes a file into the port, the driver
+// frames it, jobrelayd delivers it to a private LPD server; and every way
+// it can fail: no daemon, a daemon killed while it works, a server that is
+// down or refuses, with the error dialog's Retry and Setup.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "handoff.h"
+#include "orvane/sem.h"
+#include "orvane/shm.h"
+#include "orvane/windowuser.h"
+#include "spbui.h"
+#include "spoolfix.h"
+
+namespace {
+const char kPort[] = "\\PIPE\\LPD0";
+
+class SpoolTest : public SpoolFixture {};
+
+// A job's data with every octet value, NULs included.
+std::string jobData(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        s[i] = static_cast<char>((i * 31) ^ (i >> 9));
+    }
+    return s;
+}
+
+TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
+    startLpd();
+    startDaemon();
+    OvRunResult r = ovRun({ovBin("spooler"), "install", kPort});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = ovRun({ovBin("spooler"), "configure", kPort, "server=" + lpdAddress(), "printer=lp", "source=tester-host",
+               "user=alice", "mailto=bob", "class=ACCOUNTS", "flags=0x03", "control=Zextra one\\nYline two"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Larger than the pipe and than the daemon's memory part.
+    std::string data = jobData(5 << 20);
+    std::string file = writeFile("job.bin", data);
+    r = ovRun({ovBin("spooler"), "print", kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err << ovReadFile(path("jobrelayd.log"));
+    EXPECT_NE(r.out.find("SPLPDINITPORT \\PIPE\\LPD0: 0\nSPLPDTERMPORT \\PIPE\\LPD0: 0\n"), std::string::npos);
+    EXPECT_EQ(r.err, "");  // no dialog was shown
+
+    std::vector<std::string> df = awaitSpool("dfA", 1);
+    std::vector<std::string> hf = awaitSpool("hfA", 1);
+    ASSERT_EQ(df.size(), 1u);
+    ASSERT_EQ(hf.size(), 1u);
+    EXPECT_TRUE(ovReadFile(df[0]) == data);
+    EXPECT_NE(df[0].find("tester-host"), std::string::npos);
+    // lpd keeps each control-file line as "letter=value".
+    std::string control = ovReadFile(hf[0]);
+    for (const char *line : {"\nH=tester-host\n", "\nP=alice\n", "\nC=ACCOUNTS\n", "\nL=alice\n", "\nM=bob\n",
+                             "\nZ=extra one\n", "\nY=line two\n", "format=l"}) {
+        EXPECT_NE(control.find(line), std::string::npos) << line << " in\n" << control;
+    }
+}
+
+TEST_F(SpoolTest, NoDaemonAtJobStart) {
+    installPort(kPort, "127.0.0.1", "lp");
+    EXPECT_EQ(drv.initPort(OV_PIPE_NONE, kPort), OV_ERROR_INVALID_PARAMETER);
+    OvRunResult r = ovRun({ovBin("spooler"), "print", kPort, writeFile("job.txt", "x")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot open \\PIPE\\LPD0"), std::string::npos) << r.err;
+    // Ending a job whose daemon objects are gone still answers 0, after the dialog.
+    EXPECT_EQ(drv.termPort(OV_PIPE_NONE, kPort), OV_OK);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "\\PIPE\\LPD0 - Error");
+    EXPECT_EQ(seen[0].text, "JOBRELAYD not running.");
+}
+
+TEST_F(SpoolTest, DaemonKilledWhileItHoldsTheLock) {
+    // A server that accepts and never answers keeps the daemon in the job.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    installPort(kPort, ("127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str(), "lp");
+    pid_t daemon = startDaemon();
+    std::string file = writeFile("job.txt", "stuck job\n");
+    std::atomic<bool> done{false};
+    OvSplJobReport rep{};
+    std::thread job([&] {
+        ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep);
+        done = true;
+    });
+    pollfd p = {listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    int conn = accept(listener, nullptr, nullptr);
+    OvHsem lock = 0;
+    ASSERT_EQ(ovMutexOpen("\\SEM32\\PIPE\\LPD0\\LPRRC", &lock), OV_OK);
+    int32_t owner = 0;
+    EXPECT_EQ(ovMutexQuery(lock, &owner), OV_OK);
+    EXPECT_EQ(owner, daemon);
+    // The driver keeps waiting, slice after slice, while the lock is held.
+    usleep(4 * 50 * 1000);
+    EXPECT_FALSE(done.load());
+    stopDaemon(SIGKILL);
+    job.join();
+    EXPECT_EQ(rep.termRc, OV_OK);
+    EXPECT_EQ(rep.restarts, 0u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "\\PIPE\\LPD0 - Error");
+    EXPECT_EQ(seen[0].text, "JOBRELAYD not running.");
+    ovMutexClose(lock);
+    close(conn);
+    close(listener);
+}
+
+TEST_F(SpoolTest, ServerDownOrRefusingShowsTheDaemonsText) {
+    startLpd();
+    startDaemon();
+    struct Case {
+        std::string server, printer, number, sentence;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + std::to_string(freePort()), "lp", "703", "Cannot connect to LPD server 127.0.0.1 port"},
+        {lpdAddress(), "nosuch", "704", "LPD server 127.0.0.1 refused print queue nosuch."},
+        {"", "lp", "701", "No LPD server is set for port \\PIPE\\LPD0."},
+    };
+    std::string file = writeFile("job.txt", "refused job\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        seen.clear();
+        installPort(kPort, c.server.c_str(), c.printer.c_str());
+        OvSplJobReport rep{};
+        EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep), OV_OK);  // cancelled: done
+        EXPECT_EQ(rep.termRc, OV_OK);
+        EXPECT_EQ(rep.runs, 1u);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "\\PIPE\\LPD0 - Error " + c.number);
+        EXPECT_EQ(seen[0].text.rfind(c.sentence, 0), 0u) << seen[0].text;
+    }
+    EXPECT_TRUE(spoolFiles("dfA").empty());
+    EXPECT_EQ(ovSplRestartCount(kPort), 0u);
+}
+
+TEST_F(SpoolTest, RetryRestartsTheJobOnce) {
+    int port = freePort();
+    installPort(kPort, ("127.0.0.1:" + std::to_string(port)).c_str(), "lp");
+    startDaemon();
+    // The server is down for the first run; the person starts it and retries.
+    onError = [&](OvHwnd frame) {
+        OvRunResult r = ovRun({ovSrc("peers/lpdserver/lpdserver.sh"), "start", path("lpd"), std::to_string(port)});
+        lpdPort_ = r.exitCode == 0 ? port : 0;
+        EXPECT_NE(lpdPort_, 0);
+        ovUserClickId(frame, ID_ERR_RETRY);
+    };
+    OvSplJobReport rep{};
+    std::string file = writeFile("job.txt", "retried job\n");
+    EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep), OV_OK);
+    EXPECT_EQ(rep.runs, 2u);
+    EXPECT_EQ(rep.restarts, 1u);
+    EXPECT_EQ(ovSplRestartCount(kPort), 1u);
+    ASSERT_EQ(seen.size(), 1u);
+    std::vector<std::string> df = awaitSpool("dfA", 1);
+    ASSERT_EQ(df.size(), 1u);
+    EXPECT_EQ(ovReadFile(df[0]), "retried job\n");
+}
+
+TEST_F(SpoolTest, SetupStoresNewSettingsBeforeTheRestart) {
+    startLpd();
+    installPort(kPort, ("127.0.0.1:" + std::to_string(freePort())).c_str(), "lp");
+    startDaemon();
+    std::string serverAtRetry;
+    uint32_t restartsAtRetry = 99;
+    onSettings = [&](OvHwnd frame) {
+        OvHwnd server = ovWinFromId(frame, ID_SERVER);
+        ovUserClear(server);
+        ovUserType(server, lpdAddress().c_str());
+        ovUserClickId(frame, ID_OK);
+    };
+    onError = [&](OvHwnd frame) {
+        ovUserClickId(frame, ID_ERR_SETUP);
+        PLPDPORT rec = LpdGetPort(kPort);
+        serverAtRetry = rec->Server;
+        LpdFreePort(rec);
+        restartsAtRetry = ovSplRestartCount(kPort);
+        ovUserClickId(frame, ID_ERR_RETRY);
+    };
+    OvSplJobReport rep{};
+    std::string file = writeFile("job.txt", "job after setup\n");
+    EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep), OV_OK);
+    EXPECT_EQ(serverAtRetry, lpdAddress());
+    EXPECT_EQ(restartsAtRetry, 0u);
+    EXPECT_EQ(rep.restarts, 1u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].templateId, static_cast<uint32_t>(IDD_ERROR));
+    EXPECT_EQ(seen[1].templateId, static_cast<uint32_t>(IDD_SETTINGS));
+    std::vector<std::string> df = awaitSpool("dfA", 1);
+    ASSERT_EQ(df.size(), 1u);
+    EXPECT_EQ(ovReadFile(df[0]), "job after setup\n");
+}
+
+TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
+    const char port12[] = "\\PIPE\\LPD12";
+    startLpd();
+    installPort(port12, lpdAddress().c_str(), "lp", FLAG_SHOW_SETTINGS);
+    startDaemon({port12});
+    // Entry 0 holds a failure: reading it instead of entry 12 would show it.
+    void *table = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(ovShmOpen(LprRcName, &table, &size), OV_OK);
+    ASSERT_GE(size, 13u * LPR_ENTRY_SIZE);
+    LprPut32(static_cast<uint8_t *>(table), 999);
+    onSettings = [](OvHwnd frame) { ovUserClickId(frame, ID_CANCEL); };
+    std::string file = writeFile("job.txt", "port twelve\n");
+    for (int job = 0; job < 2; ++job) {
+        OvSplJobReport rep{};
+        EXPECT_EQ(ovSplPrintFile(&drv, port12, file.c_str(), 0, &rep), OV_OK);
+    }
+    ASSERT_EQ(seen.size(), 2u);  // one settings dialog per job, no error dialog
+    for (const SeenDialog &d : seen) {
+        EXPECT_EQ(d.templateId, static_cast<uint32_t>(IDD_SETTINGS));
+        EXPECT_EQ(d.title, "\\PIPE\\LPD12 - Settings");
+    }
+    EXPECT_EQ(LprGet32(static_cast<uint8_t *>(table) + 12 * LPR_ENTRY_SIZE), 0u);
+    EXPECT_EQ(awaitSpool("dfA", 2).size(), 2u);
+    ovShmClose(table);
+}
+
+TEST_F(SpoolTest, DaemonRemovesItsObjectsOnSigterm) {
+    startDaemon({"\\PIPE\\LPD0", "\\PIPE\\LPD3"});
+    OvHsem h = 0;
+    ASSERT_EQ(ovEventOpen("\\SEM32\\PIPE\\LPD3\\TERM", &h), OV_OK);
+    ovEventClose(h);
+    stopDaemon(SIGTERM);
+    EXPECT_EQ(ovEventOpen("\\SEM32\\PIPE\\LPD0\\LPR", &h), OV_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ovMutexOpen("\\SEM32\\PIPE\\LPD3\\LPRRC", &h), OV_ERROR_FILE_NOT_FOUND);
+    void *table = nullptr;
+    EXPECT_EQ(ovShmOpen(LprRcName, &table, nullptr), OV_ERROR_FILE_NOT_FOUND);
+    OvHpipe pipe = OV_PIPE_NONE;
+    EXPECT_EQ(ovPipeOpen("\\PIPE\\LPD3", &pipe), OV_ERROR_FILE_NOT_FOUND);
+}
+}  // namespace
