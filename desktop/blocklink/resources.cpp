@@ -13,7 +13,7 @@ constexpr uint32_t VT = OV_WS_VISIBLE | OV_WS_TABSTOP;
 constexpr uint32_t kCheck = VT | OV_BS_AUTOCHECK;
 constexpr uint32_t kRadio = V | OV_BS_AUTOCHECK;
 constexpr uint32_t kSpin = VT | OV_WS_DISABLED | OV_SPS_READONLY;
-constexpr uint32_t kHelp = VT | OV_BS_HELP;
+constexpr uint32_t kHelp = VT | OV_BS_HELP | OV_BS_NOFOCUS;  // help for the focused control
 
 // "~3270 Telnet", 148 x 123.
 const OvCtlTemplate kTelnetCtls[] = {

@@ -301,6 +301,10 @@ TEST_F(TN3270Pages, HelpPanelsOfThePageControls) {
         for (const auto &h : page1) {
             EXPECT_EQ(ovHelpShowFor(p1, h.ctl), h.panel) << h.ctl;
         }
+        // The Help button asks for the focused control's panel.
+        ovUserFocus(at(p1, BK_ID_PORT));
+        ovUserClick(at(p1, BK_ID_HELP1));
+        EXPECT_EQ(ovHelpQueryLastPanel(ovHelpQueryInstance(p1)), 110u);
         OvHwnd p2 = page(nb, 1);
         const struct {
             uint32_t ctl, panel;
