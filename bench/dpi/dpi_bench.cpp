@@ -1,8 +1,10 @@
 // Throughput of the DPI packet code on one core: a RESPONSE with 10 var binds
 // (the shape of a typical answer to a GET of several objects) built from
 // scratch, the same packet parsed and freed, and, as the limit, a plain copy
-// of its octets.
-#include "agentlib.h"
+// of its octets. The encoder alone (records made once, encoded again and
+// again) shows how much of a build is the encoding and how much the heap
+// records every var bind consists of.
+#include "dpi_internal.h"
 
 #include <benchmark/benchmark.h>
 #include <string.h>
@@ -49,6 +51,17 @@ void BM_BuildResponse10(benchmark::State &state) {
     state.counters["octets"] = (double)builtOctets().size();
 }
 BENCHMARK(BM_BuildResponse10);
+
+void BM_EncodeOnlyResponse10(benchmark::State &state) {
+    const std::vector<unsigned char> packet = builtOctets();
+    snmp_dpi_hdr *hdr = pDPIpacket(packet.data());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cDPIpacket(hdr));
+    }
+    fDPIparse(hdr);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EncodeOnlyResponse10);
 
 void BM_ParseAndFreeResponse10(benchmark::State &state) {
     const std::vector<unsigned char> packet = builtOctets();

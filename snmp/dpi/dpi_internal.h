@@ -3,6 +3,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "agentlib.h"
 
@@ -24,13 +25,36 @@ void *dpiCalloc(size_t n);  // n zero-filled octets
 extern int dpiFailAfter;
 
 // Appends n octets at the write position. Returns 0, or -1 (nothing written)
-// when they would not fit the buffer.
-int dpiPut(const void *data, size_t n);
-int dpiPutByte(unsigned int octet);
-int dpiPutU16(uint32_t v);
-int dpiPutU32(uint32_t v);
+// when they would not fit the buffer. Inline: the encoder calls these for
+// every field.
+inline int dpiPut(const void *data, size_t n) {
+    if (n > sizeof dpiPacketBuffer - dpiWritePos) {
+        return -1;
+    }
+    if (n > 0) {
+        memcpy(dpiPacketBuffer + dpiWritePos, data, n);
+        dpiWritePos += n;
+    }
+    return 0;
+}
+inline int dpiPutByte(unsigned int octet) {
+    if (dpiWritePos >= sizeof dpiPacketBuffer) {
+        return -1;
+    }
+    dpiPacketBuffer[dpiWritePos++] = (unsigned char)octet;
+    return 0;
+}
+inline int dpiPutU16(uint32_t v) {
+    const unsigned char b[2] = {(unsigned char)(v >> 8), (unsigned char)v};
+    return dpiPut(b, 2);
+}
+inline int dpiPutU32(uint32_t v) {
+    const unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
+                                (unsigned char)(v >> 8), (unsigned char)v};
+    return dpiPut(b, 4);
+}
 // Appends a text with its NUL.
-int dpiPutText(const char *text);
+inline int dpiPutText(const char *text) { return dpiPut(text, strlen(text) + 1); }
 
 // Big-endian reads of wire octets.
 inline uint32_t dpiGetU16(const unsigned char *p) { return (uint32_t)p[0] << 8 | p[1]; }

@@ -11,6 +11,8 @@ namespace {
 
 // Offset of the first body octet: length field (2) and four version/type octets.
 constexpr size_t kHeaderSize = 2 + 4;
+// A var bind's fixed part after its text: type (1) and value length (2).
+constexpr size_t kVarBindFixed = 1 + 2;
 
 int encodeBody(const snmp_dpi_hdr *hdr) {
     const void *body = hdr->packet_body;
@@ -84,30 +86,36 @@ extern "C" int cDPIset(snmp_dpi_set_packet *list) {
         if (vb->object_id == nullptr || (vb->value == nullptr && vb->value_len != 0)) {
             return -1;
         }
-        if (dpiPutText(vb->object_id) != 0 || dpiPutByte(vb->type) != 0 ||
-            dpiPutU16(vb->value_len) != 0) {
+        const bool integer = (vb->type & SNMP_TYPE_INTEGER_BIT) != 0;
+        if (integer && vb->value_len != 4) {
+            fprintf(stderr, "cDPIset: Invalid packet, integer length %d\n", vb->value_len);
             return -1;
         }
-        if ((vb->type & SNMP_TYPE_INTEGER_BIT) != 0) {
-            if (vb->value_len != 4) {
-                fprintf(stderr, "cDPIset: Invalid packet, integer length %d\n", vb->value_len);
-                return -1;
-            }
-            if (vb->type == SNMP_TYPE_INTERNET) {
-                // An address is kept in network order already.
-                if (dpiPut(vb->value, 4) != 0) {
-                    return -1;
-                }
-            } else {
-                uint32_t host;
-                memcpy(&host, vb->value, 4);
-                if (dpiPutU32(host) != 0) {
-                    return -1;
-                }
-            }
-        } else if (dpiPut(vb->value, vb->value_len) != 0) {
+        // One bounds check for the whole var bind: text, type, length, value.
+        const size_t textLen = strlen(vb->object_id) + 1;
+        const size_t size = textLen + kVarBindFixed + vb->value_len;
+        if (size > sizeof dpiPacketBuffer - dpiWritePos) {
             return -1;
         }
+        unsigned char *out = dpiPacketBuffer + dpiWritePos;
+        memcpy(out, vb->object_id, textLen);
+        out += textLen;
+        out[0] = vb->type;
+        out[1] = (unsigned char)(vb->value_len >> 8);
+        out[2] = (unsigned char)vb->value_len;
+        out += kVarBindFixed;
+        if (integer && vb->type != SNMP_TYPE_INTERNET) {
+            uint32_t host;
+            memcpy(&host, vb->value, 4);
+            out[0] = (unsigned char)(host >> 24);
+            out[1] = (unsigned char)(host >> 16);
+            out[2] = (unsigned char)(host >> 8);
+            out[3] = (unsigned char)host;
+        } else if (vb->value_len > 0) {
+            // Addresses are kept in network order already; other values as given.
+            memcpy(out, vb->value, vb->value_len);
+        }
+        dpiWritePos += size;
     }
     return 0;
 }
