@@ -72,6 +72,8 @@ uint32_t runModal(OvHwnd frame, void (*fallback)(OvHwnd)) {
         // Dismissed while it was initialised: nobody gets to act.
     } else if (m.script != nullptr) {
         m.script(frame, m.scriptCtx);
+    } else if (runFileScript(frame)) {
+        // acted from the script file
     } else if (haveScreen() && m.renderer->runModal != nullptr) {
         m.renderer->runModal(frame);
     } else {

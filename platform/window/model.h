@@ -104,6 +104,10 @@ void uncheckGroupSiblings(OvHwnd h);
 // script runs; true when a renderer with a screen is installed after it.
 bool haveScreen();
 
+// Acts in frame from the file script of ORVANE_USER_SCRIPT; false when
+// there is none.
+bool runFileScript(OvHwnd frame);
+
 // Fault injection: true (and *rc set) when the call `name` must fail now.
 bool fault(const char *name, OvRc *rc);
 

@@ -2,6 +2,7 @@
 // the model (text label, icon, one push button per answer) so that renderers
 // draw it and the scripted user answers it like any dialog.
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -140,7 +141,7 @@ uint32_t ovMsgBox(OvHwnd parent, OvHwnd owner, const char *text, const char *tit
     f->defaultButton = bs.ids[defIndex];
     f->lastFocus = ovWinFromId(box, bs.ids[defIndex]);
     f->proc = msgBoxProc;
-    if (m.script == nullptr && !haveScreen()) {
+    if (m.script == nullptr && getenv("ORVANE_USER_SCRIPT") == nullptr && !haveScreen()) {
         fprintf(stderr, "ovMsgBox: %s: %s\n", ti.c_str(), oneLine(t).c_str());
     }
     uint32_t result = runModal(box, answerDefault);

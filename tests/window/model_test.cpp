@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -528,6 +529,47 @@ TEST_F(WindowModel, UnloadableRendererMeansNoScreen) {
     EXPECT_STREQ(ovRendererName(), "none");
     setenv("ORVANE_DISPLAY", "none", 1);
     ovRendererSet(nullptr);
+}
+
+TEST_F(WindowModel, ScriptFileActsInEachFrameInTurn) {
+    ovScriptSet(nullptr, nullptr);
+    char path[] = "/tmp/ovscript-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char script[] =
+        "# the test dialog, then a message box, then a section that does not match\n"
+        "dialog 500\n"
+        "  type 11 12345\n"
+        "  expect 11 1234\n"
+        "  click 20\n"
+        "  bogus line\n"
+        "  dump\n"
+        "  key enter\n"
+        "msgbox\n"
+        "  answer 2\n"
+        "dialog 999\n"
+        "  click 1\n";
+    ASSERT_EQ(write(fd, script, sizeof script - 1), (ssize_t)(sizeof script - 1));
+    close(fd);
+    setenv("ORVANE_USER_SCRIPT", path, 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr), 1u);
+    EXPECT_TRUE(g_seen.has(kCheck, OV_NOTE_CLICKED));
+    EXPECT_EQ(ovMsgBox(OV_HWND_DESKTOP, 0, "x", "y", 0, OV_MB_OKCANCEL), (uint32_t)OV_MBID_CANCEL);
+    EXPECT_EQ(ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr), 0u);  // mismatch
+    EXPECT_EQ(ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr), 0u);  // none left
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("ORVANE_USER_SCRIPT");
+    unlink(path);
+    EXPECT_NE(out.find("frame 500 \"Test dialog\""), std::string::npos) << out;
+    EXPECT_NE(out.find("   11 entry    on  focus \"1234\""), std::string::npos) << out;
+    EXPECT_NE(out.find("   20 checkbox on  checked \"~Check\""), std::string::npos) << out;
+    EXPECT_NE(err.find("line 6: refused: bogus line"), std::string::npos) << err;
+    EXPECT_NE(err.find("line 11: section does not match frame 500"), std::string::npos) << err;
+    EXPECT_NE(err.find("no section left"), std::string::npos) << err;
+    EXPECT_EQ(err.find("control 11 shows"), std::string::npos) << err;  // expect held
 }
 
 }  // namespace

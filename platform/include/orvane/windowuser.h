@@ -68,6 +68,23 @@ bool ovUserSelectPage(OvHwnd nb, uint32_t pageId);
 /* Answers a message box frame with one of its buttons (OV_MBID_*). */
 bool ovUserAnswer(OvHwnd box, uint32_t mbid);
 
+/* Script files. For programs run as child processes, a scripted user can
+ * also come from the file named by ORVANE_USER_SCRIPT (used when no script
+ * is registered). It holds one section per modal frame, taken in order as
+ * frames open; a section that does not match its frame, or a missing one,
+ * leaves the frame to be cancelled. Naming another file starts again from
+ * its first section. Lines (blank lines and "#" comments are
+ * skipped; texts take \n, \t and \\ escapes):
+ *     dialog [template id]      starts the section of a dialog (any id if none)
+ *     msgbox                    starts the section of a message box
+ *     type ID text | paste ID text | clear ID | click ID | focus ID
+ *     key [ID] enter|esc|tab|backtab|backspace|delete|up|down|left|right|space|f1
+ *     spin ID steps | select ID index | page NOTEBOOK-ID PAGE-ID
+ *     answer MBID               answers a message box
+ *     expect ID text            checks a control's text
+ *     dump                      prints every control's id, class, state, text
+ * A refused or malformed line is reported on standard error and skipped. */
+
 /* Number of beeps sounded since the process started. */
 uint32_t ovUserBeepCount(void);
 

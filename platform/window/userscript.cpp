@@ -1,0 +1,250 @@
+// A scripted user read from a file, for programs run as child processes
+// (command-line tools, demonstrations) where a test cannot register a script
+// in-process. The file named by ORVANE_USER_SCRIPT holds one section per
+// modal frame, taken in order as frames open; see windowuser.h.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+namespace ovw {
+namespace {
+
+struct Section {
+    bool msgBox = false;
+    uint32_t templateId = 0;        // 0 = any dialog
+    std::vector<std::pair<int, std::string>> lines;  // (line number, command)
+    int lineNo = 0;
+};
+
+struct FileScript {
+    std::string path;   // the file loaded; another path loads again
+    std::vector<Section> sections;
+    size_t next = 0;
+};
+
+FileScript &fileScript() {
+    static FileScript s;
+    return s;
+}
+
+// "\n", "\t" and "\\" in typed texts.
+std::string unescape(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char c = s[++i];
+            out.push_back(c == 'n' ? '\n' : c == 't' ? '\t' : c);
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+void load(FileScript &fs, const char *path) {
+    fs = FileScript{};
+    fs.path = path;
+    std::ifstream in(path);
+    if (!in) {
+        fprintf(stderr, "ovUserScript: cannot read %s: %s\n", path, strerror(errno));
+        return;
+    }
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line) && n < 100000) {
+        ++n;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') {
+            continue;
+        }
+        line = line.substr(start);
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "dialog" || verb == "msgbox") {
+            Section s;
+            s.msgBox = verb == "msgbox";
+            s.lineNo = n;
+            if (!s.msgBox) {
+                words >> s.templateId;
+            }
+            fs.sections.push_back(s);
+        } else if (!fs.sections.empty()) {
+            fs.sections.back().lines.push_back({n, line});
+        } else {
+            fprintf(stderr, "ovUserScript: line %d: command before any section\n", n);
+        }
+    }
+}
+
+const char *className(uint32_t cls) {
+    static const char *const names[] = {"?", "desktop", "frame", "label", "entry", "checkbox",
+                                        "radio", "button", "group", "spin", "combo", "mle",
+                                        "icon", "notebook"};
+    return cls < sizeof names / sizeof names[0] ? names[cls] : "?";
+}
+
+// One line per control: id, class, state and text, for demonstrations.
+void dump(OvHwnd frame) {
+    printf("frame %u \"%s\"\n", ovWinQueryId(frame), ovWinTextPtr(frame));
+    for (OvHwnd c = ovWinFirstChild(frame); c != 0; c = ovWinNextSibling(c)) {
+        OvWinInfo info;
+        ovWinQueryInfo(c, &info);
+        std::string t = ovWinTextPtr(c);
+        for (char &ch : t) {
+            if (ch == '\n') {
+                ch = '|';
+            }
+        }
+        printf("  %5u %-8s %s%s%s \"%s\"\n", info.id, className(info.cls),
+               info.enabled ? "on " : "off", info.checked ? " checked" : "",
+               info.focused ? " focus" : "", t.c_str());
+    }
+    fflush(stdout);
+}
+
+const struct {
+    const char *name;
+    uint32_t vk;
+} kKeys[] = {
+    {"enter", OV_VK_ENTER}, {"esc", OV_VK_ESC}, {"tab", OV_VK_TAB}, {"backtab", OV_VK_BACKTAB},
+    {"backspace", OV_VK_BACKSPACE}, {"delete", OV_VK_DELETE}, {"up", OV_VK_UP},
+    {"down", OV_VK_DOWN}, {"left", OV_VK_LEFT}, {"right", OV_VK_RIGHT}, {"space", OV_VK_SPACE},
+    {"f1", OV_VK_F1},
+};
+
+// Runs one command line against frame; false (with a line on standard
+// error) when it is malformed or refused.
+bool runLine(OvHwnd frame, const std::string &line) {
+    std::istringstream words(line);
+    std::string verb, arg;
+    words >> verb;
+    uint32_t id = 0;
+    OvHwnd ctl = 0;
+    auto control = [&]() {
+        if (!(words >> id)) {
+            return false;
+        }
+        ctl = ovWinFromId(frame, id);
+        return ctl != 0;
+    };
+    auto rest = [&]() {
+        std::string r;
+        std::getline(words, r);
+        if (!r.empty() && r[0] == ' ') {
+            r.erase(0, 1);
+        }
+        return unescape(r);
+    };
+    if (verb == "dump") {
+        dump(frame);
+        return true;
+    }
+    if (verb == "answer") {
+        uint32_t mbid = 0;
+        return (words >> mbid) && ovUserAnswer(frame, mbid);
+    }
+    if (verb == "key") {
+        words >> arg;
+        OvHwnd target = frame;
+        if (!arg.empty() && arg[0] >= '0' && arg[0] <= '9') {
+            target = ovWinFromId(frame, (uint32_t)strtoul(arg.c_str(), nullptr, 10));
+            words >> arg;
+        }
+        for (auto &k : kKeys) {
+            if (arg == k.name) {
+                return target != 0 && ovUserKey(target, k.vk);
+            }
+        }
+        return false;
+    }
+    if (!control()) {
+        return false;
+    }
+    if (verb == "type") {
+        std::string t = rest();
+        ovUserType(ctl, t.c_str());
+        return true;
+    }
+    if (verb == "paste") {
+        std::string t = rest();
+        return ovUserPaste(ctl, t.c_str());
+    }
+    if (verb == "clear") {
+        return ovUserClear(ctl);
+    }
+    if (verb == "click") {
+        return ovUserClick(ctl);
+    }
+    if (verb == "focus") {
+        return ovUserFocus(ctl);
+    }
+    if (verb == "spin") {
+        int32_t steps = 0;
+        return (words >> steps) && ovUserSpin(ctl, steps);
+    }
+    if (verb == "select") {
+        uint32_t index = 0;
+        return (words >> index) && ovUserSelect(ctl, index);
+    }
+    if (verb == "page") {
+        uint32_t page = 0;
+        return (words >> page) && ovUserSelectPage(ctl, page);
+    }
+    if (verb == "expect") {
+        std::string want = rest();
+        if (want != ovWinTextPtr(ctl)) {
+            fprintf(stderr, "ovUserScript: control %u shows \"%s\", not \"%s\"\n", id,
+                    ovWinTextPtr(ctl), want.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool runFileScript(OvHwnd frame) {
+    const char *path = getenv("ORVANE_USER_SCRIPT");
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    FileScript &fs = fileScript();
+    if (fs.path != path) {
+        load(fs, path);
+    }
+    if (fs.next >= fs.sections.size()) {
+        fprintf(stderr, "ovUserScript: no section left for frame %u\n", ovWinQueryId(frame));
+        return true;  // the frame is cancelled
+    }
+    const Section &s = fs.sections[fs.next++];
+    bool isBox = ovMsgBoxQuery(frame, nullptr);
+    uint32_t tid = ovDlgQueryTemplateId(frame);
+    if (s.msgBox != isBox || (!s.msgBox && s.templateId != 0 && s.templateId != tid)) {
+        fprintf(stderr, "ovUserScript: line %d: section does not match frame %u\n", s.lineNo,
+                isBox ? ovWinQueryId(frame) : tid);
+        return true;
+    }
+    for (const auto &[n, line] : s.lines) {
+        if (!ovWinIsWindow(frame) || ovDlgIsDismissed(frame)) {
+            break;
+        }
+        if (!runLine(frame, line)) {
+            fprintf(stderr, "ovUserScript: line %d: refused: %s\n", n, line.c_str());
+        }
+    }
+    return true;
+}
+
+}  // namespace ovw
