@@ -20,7 +20,7 @@ class TelnetOpen : public DesktopTest {
 protected:
     std::vector<std::string> env() {
         return {"PATH=" + ovBin("") + ":" + std::string(getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin"),
-                "DISPLAY=", "HOSTTERM_CLIENT=", "HOSTTERM_XTERM="};
+                "DISPLAY=", "ORVANE_DISPLAY=none", "HOSTTERM_CLIENT=", "HOSTTERM_XTERM="};
     }
     OvRunResult dkshell(const std::vector<std::string> &args, std::vector<std::string> extra = {}) {
         std::vector<std::string> argv = {ovBin("dkshell")};
