@@ -69,7 +69,9 @@ DkObject *dkClassManager(void);
  * manager); returns the class manager, NULL when memory runs out. */
 DkObject *dkEnvironmentStart(void);
 /* Frees every object the runtime made (classes included) and returns to the
- * not-started state. Objects made by dkNew must have been freed first. */
+ * not-started state. Objects made by dkNew must have been freed first, and
+ * the class objects that class libraries keep become invalid: this is for
+ * the end of a process only. */
 void dkEnvironmentEnd(void);
 
 /* Trace level, 0 = off. Starts from $ORVANE_DK_TRACE (a number) or 0. */
