@@ -105,7 +105,8 @@ void splitServer(const char *server, uint16_t defaultPort, char *host, size_t ho
     char *colon = strrchr(host, ':');
     if (colon != nullptr && strchr(host, ':') == colon && colon[1] != '\0' &&
         strspn(colon + 1, "0123456789") == strlen(colon + 1) && strlen(colon + 1) <= 5) {
-        snprintf(port, 8, "%s", colon + 1);
+        size_t digits = strlen(colon + 1);  // at most 5, checked above
+        memcpy(port, colon + 1, digits + 1);
         *colon = '\0';
     }
 }

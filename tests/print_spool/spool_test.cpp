@@ -131,6 +131,7 @@ TEST_F(SpoolTest, ServerDownOrRefusingShowsTheDaemonsText) {
         {"", "lp", "701", "No LPD server is set for port \\PIPE\\LPD0."},
     };
     std::string file = writeFile("job.txt", "refused job\n");
+    uint32_t before = ovSplRestartCount(kPort);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
         seen.clear();
@@ -139,12 +140,12 @@ TEST_F(SpoolTest, ServerDownOrRefusingShowsTheDaemonsText) {
         EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep), OV_OK);  // cancelled: done
         EXPECT_EQ(rep.termRc, OV_OK);
         EXPECT_EQ(rep.runs, 1u);
+        EXPECT_EQ(ovSplRestartCount(kPort), before);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].title, "\\PIPE\\LPD0 - Error " + c.number);
         EXPECT_EQ(seen[0].text.rfind(c.sentence, 0), 0u) << seen[0].text;
     }
     EXPECT_TRUE(spoolFiles("dfA").empty());
-    EXPECT_EQ(ovSplRestartCount(kPort), 0u);
 }
 
 TEST_F(SpoolTest, RetryRestartsTheJobOnce) {
@@ -160,10 +161,11 @@ TEST_F(SpoolTest, RetryRestartsTheJobOnce) {
     };
     OvSplJobReport rep{};
     std::string file = writeFile("job.txt", "retried job\n");
+    uint32_t before = ovSplRestartCount(kPort);
     EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep), OV_OK);
     EXPECT_EQ(rep.runs, 2u);
     EXPECT_EQ(rep.restarts, 1u);
-    EXPECT_EQ(ovSplRestartCount(kPort), 1u);
+    EXPECT_EQ(ovSplRestartCount(kPort) - before, 1u);
     ASSERT_EQ(seen.size(), 1u);
     std::vector<std::string> df = awaitSpool("dfA", 1);
     ASSERT_EQ(df.size(), 1u);
@@ -176,6 +178,7 @@ TEST_F(SpoolTest, SetupStoresNewSettingsBeforeTheRestart) {
     startDaemon();
     std::string serverAtRetry;
     uint32_t restartsAtRetry = 99;
+    uint32_t before = ovSplRestartCount(kPort);
     onSettings = [&](OvHwnd frame) {
         OvHwnd server = ovWinFromId(frame, ID_SERVER);
         ovUserClear(server);
@@ -187,7 +190,7 @@ TEST_F(SpoolTest, SetupStoresNewSettingsBeforeTheRestart) {
         PLPDPORT rec = LpdGetPort(kPort);
         serverAtRetry = rec->Server;
         LpdFreePort(rec);
-        restartsAtRetry = ovSplRestartCount(kPort);
+        restartsAtRetry = ovSplRestartCount(kPort) - before;
         ovUserClickId(frame, ID_ERR_RETRY);
     };
     OvSplJobReport rep{};
