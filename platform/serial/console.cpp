@@ -20,6 +20,16 @@
 
 #include "serialprivate.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#include <sanitizer/common_interface_defs.h>
+#define OV_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#include <sanitizer/common_interface_defs.h>
+#define OV_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 std::mutex g_lock;                // mode changes
@@ -87,6 +97,9 @@ void saveOnce(int fd) {
     g_saved = true;
     g_restoreFd = fd;
     atexit(exitRestore);
+#ifdef OV_SANITIZER
+    __sanitizer_set_death_callback(exitRestore);  // a sanitizer's report ends without exit handlers
+#endif
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
         // The previous action (the default, or a sanitizer's handler) is kept
         // and handed the signal once the terminal is back.

@@ -11,7 +11,34 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define OV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define OV_ASAN 1
+#endif
+#endif
+
 namespace {
+
+// A cancelled thread's frames are unwound without AddressSanitizer seeing
+// them return, so their red zones stay poisoned and trip the sanitizer's own
+// thread exit. The stack is unpoisoned as the cancellation passes through.
+void unpoisonStack(void *) {
+#ifdef OV_ASAN
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void *base = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &base, &size) == 0) {
+            __asan_unpoison_memory_region(base, size);
+        }
+        pthread_attr_destroy(&attr);
+    }
+#endif
+}
 
 struct Slot {
     bool used;
@@ -27,7 +54,9 @@ std::mutex g_lock;
 void *trampoline(void *p) {
     Slot *s = static_cast<Slot *>(p);
     pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
+    pthread_cleanup_push(unpoisonStack, nullptr);
     s->fn(s->arg);
+    pthread_cleanup_pop(0);
     return nullptr;
 }
 

@@ -168,6 +168,32 @@ bool TermRun::waitFor(const std::string &text, int waitMs) {
     return true;
 }
 
+bool TermRun::waitBinary(int waitMs) {
+    long long deadline = nowMs() + waitMs;
+    while ((now().c_lflag & ICANON) != 0) {
+        if (nowMs() > deadline) {
+            return false;
+        }
+        usleep(2000);
+    }
+    return true;
+}
+
+bool waitTerminalBinary(const std::string &path, int waitMs) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    long long deadline = nowMs() + waitMs;
+    termios t{};
+    bool binary = false;
+    while (!(binary = tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) == 0) && nowMs() < deadline) {
+        usleep(2000);
+    }
+    close(fd);
+    return binary;
+}
+
 void TermRun::type(const std::string &keys) {
     writeAll(master, keys);
 }

@@ -29,6 +29,9 @@ std::string readOctets(int fd, size_t want, int waitMs);
 // Writes all of text to fd.
 void writeAll(int fd, const std::string &text);
 
+// Waits until the terminal device at path has canonical input off.
+bool waitTerminalBinary(const std::string &path, int waitMs = 5000);
+
 // True when termios a and b are the same settings.
 bool sameTermios(const termios &a, const termios &b);
 
@@ -44,6 +47,9 @@ struct TermRun {
     // Reads the screen until it holds text (true) or waitMs has passed.
     bool waitFor(const std::string &text, int waitMs = 5000);
     void type(const std::string &keys);
+    // Waits until the program has put its terminal into binary input (keys
+    // typed before that are still the terminal's to edit and echo).
+    bool waitBinary(int waitMs = 5000);
     // Waits for the end; -1 (and the program killed) after waitMs.
     int waitExit(int waitMs = 5000);
     bool running();

@@ -191,7 +191,8 @@ TEST_F(LineTalk, DebugSessionWithPortFromEnvironment) {
         ASSERT_EQ(ovEventCreate(names[i], 0, &sems[i]), OV_OK);
     }
     startOnTerminal({"-d"}, {"SLIP.COM=com2", "ORVANE_COM2=" + line.path, "ORVANE_COM1=/nonexistent"});
-    ASSERT_TRUE(term.waitFor("[ Startup Complete ]"));
+    ASSERT_TRUE(term.waitBinary());
+    ASSERT_TRUE(term.waitFor("[ Startup Complete ]\r\n\r\n"));
     std::string shown = withoutCr(term.screen);
     EXPECT_EQ(shown, "Unable to locate configuration file slip.cfg (rc=2).\n"
                      "Checking environment variable slip.com\n" + keyTable("com2") + "[ Startup Complete ]\n\n");
@@ -238,7 +239,7 @@ TEST_F(LineTalk, DebugModeSetsReadModeOnCanonicalLine) {
     tcsetattr(line.slave, TCSANOW, &t);
     config("interface sl0 { }\n");
     startOnTerminal({"-d"});
-    ASSERT_TRUE(term.waitFor("[ Startup Complete ]"));
+    ASSERT_TRUE(term.waitBinary());
     writeAll(line.master, "Z");
     EXPECT_TRUE(term.waitFor("Z"));
     term.type("\x1b");
@@ -251,7 +252,8 @@ TEST_F(LineTalk, SessionWithDriverBothDirectionsAtOnce) {
     config("interface sl0 { device = com1 }\n");
     startDriver();
     startOnTerminal({});
-    ASSERT_TRUE(term.waitFor("[ Startup Complete ]"));
+    ASSERT_TRUE(term.waitBinary());
+    ASSERT_TRUE(term.waitFor("[ Startup Complete ]\r\n\r\n"));
     EXPECT_EQ(withoutCr(term.screen), keyTable("com1") +
                                           "[ Requesting COM port access from SLIP driver ]\n"
                                           "[ SLIP driver granted access ]\n"
@@ -284,6 +286,7 @@ TEST_F(LineTalk, WaitModeGoesOnWhenTheDriverComesUp) {
     startDriver(3000);  // up after three (scaled) seconds
     startOnTerminal({"-w10"});
     ASSERT_TRUE(term.waitFor("[ Startup Complete ]", 10000));
+    ASSERT_TRUE(term.waitBinary());
     EXPECT_NE(withoutCr(term.screen).find("[ Waiting for SLIP - maximum wait = 10 seconds ]\n+---"), std::string::npos);
     term.type(kF10);
     EXPECT_EQ(term.waitExit(), 0);
@@ -311,6 +314,7 @@ TEST_F(LineTalk, SignalsEndTheSessionAndGiveThePortBack) {
         TermRun t;
         ASSERT_TRUE(t.start({ovBin("linetalk")}, env()));
         ASSERT_TRUE(t.waitFor("[ Startup Complete ]")) << c.title;
+        ASSERT_TRUE(t.waitBinary()) << c.title;
         if (c.signal != 0) {
             kill(t.pid, c.signal);
         } else {

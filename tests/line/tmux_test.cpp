@@ -56,6 +56,14 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.err;
         started = true;
     }
+    // Waits until the program in the pane has its terminal in binary input.
+    bool paneBinary() {
+        std::string tty = tmux({"display-message", "-p", "-t", "t", "#{pane_tty}"}).out;
+        while (!tty.empty() && tty.back() == '\n') {
+            tty.pop_back();
+        }
+        return waitTerminalBinary(tty);
+    }
     std::string screen() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
     bool waitScreen(const std::string &text, int waitMs = 5000) {
         for (int waited = 0; waited < waitMs; waited += 20) {
@@ -102,6 +110,7 @@ TEST_F(OnTmux, LineTalkDebugSessionWithRealTerminalKeys) {
     env.push_back("ORVANE_COM2=" + line.path);
     start(env, {ovBin("linetalk"), "-d"});
     ASSERT_TRUE(waitScreen("[ Startup Complete ]")) << screen();
+    ASSERT_TRUE(paneBinary());
     EXPECT_NE(screen().find("| LINETALK - Tessel Version 2.0              (using com2) |"), std::string::npos);
 
     keys({"F1", "F2", "Up", "a", "b", "c", "Enter"});
@@ -121,6 +130,7 @@ TEST_F(OnTmux, LineTalkEscapeWithDriver) {
     ASSERT_TRUE(slipd.start(path("slipd.log"), lineEnv(), {}));
     start(lineEnv(), {ovBin("linetalk")});
     ASSERT_TRUE(waitScreen("[ Startup Complete ]")) << screen();
+    ASSERT_TRUE(paneBinary());
     EXPECT_NE(screen().find("[ SLIP driver granted access ]"), std::string::npos);
     keys({"Escape"});
     EXPECT_EQ(exitCode(), 2);
