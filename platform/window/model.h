@@ -95,6 +95,9 @@ OvHwnd frameOf(OvHwnd h);
 // tabStopsOnly and the frame has any).
 std::vector<OvHwnd> tabOrder(OvHwnd frame, bool tabStopsOnly);
 
+// Spins a spin button by steps, one notification per step (controls.cpp).
+bool userSpin(OvHwnd h, int32_t steps);
+
 // Text of entry-like controls with the limit applied; notifies change.
 bool setTextCut(OvHwnd h, const std::string &text, bool notify);
 // Applies a radio group rule after h was checked.

@@ -12,8 +12,6 @@
 
 namespace ovw {
 
-bool userSpin(OvHwnd h, int32_t steps);  // controls.cpp
-
 namespace {
 
 struct Fault {

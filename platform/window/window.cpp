@@ -374,6 +374,13 @@ bool ovWinSetOwner(OvHwnd hwnd, OvHwnd owner) {
     if (w == nullptr || (owner != 0 && find(owner) == nullptr)) {
         return false;
     }
+    // Keys and notifications travel up the owners: refuse a cycle.
+    for (Win *o = findQuiet(owner); o != nullptr; o = findQuiet(o->owner)) {
+        if (o->h == hwnd) {
+            setError(OV_ERROR_INVALID_PARAMETER);
+            return false;
+        }
+    }
     w->owner = owner;
     return true;
 }

@@ -431,6 +431,11 @@ TEST_F(WindowModel, WindowWordsAndInjectedFaults) {
         EXPECT_EQ(ovWinQueryPtr(dlg, OV_QWL_USER), &x);  // only the next call failed
         ovUserClickId(dlg, kCancel);
     });
+    OvHwnd a = ovWinCreate(OV_HWND_DESKTOP, OV_CLASS_FRAME, "a", 0, 0, 0, 10, 10, 0, 1, nullptr, nullptr);
+    OvHwnd b = ovWinCreate(OV_HWND_DESKTOP, OV_CLASS_FRAME, "b", 0, 0, 0, 10, 10, a, 2, nullptr, nullptr);
+    EXPECT_FALSE(ovWinSetOwner(a, b));  // would make a cycle of owners
+    EXPECT_TRUE(ovWinDestroy(a));
+    EXPECT_FALSE(ovWinIsWindow(b));  // owned windows go with their owner
     EXPECT_EQ(ovWinQueryPtr(999999, OV_QWL_USER), nullptr);
     EXPECT_EQ(ovWinLastError(), (OvRc)OV_ERROR_INVALID_HANDLE);
 }

@@ -202,7 +202,7 @@ uint32_t ovWinQueryId(OvHwnd hwnd);
 uint32_t ovWinQueryStyle(OvHwnd hwnd);
 OvHwnd ovWinQueryParent(OvHwnd hwnd);
 OvHwnd ovWinQueryOwner(OvHwnd hwnd);
-bool ovWinSetOwner(OvHwnd hwnd, OvHwnd owner);
+bool ovWinSetOwner(OvHwnd hwnd, OvHwnd owner);    /* refuses a cycle of owners */
 /* Child of `parent` with id `id` (direct children only). */
 OvHwnd ovWinFromId(OvHwnd parent, uint32_t id);
 
