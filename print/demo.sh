@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A print job from end to end: starts a private LPD server (lprng, on a
+# loopback port, spool and configuration in a scratch directory) and the
+# relay daemon jobrelayd, installs the port \PIPE\LPD0, configures it for
+# that server, prints a sample file with `spooler print`, shows what the
+# server's spool holds, and stops what it started.
+#   print/demo.sh [bin-dir]        (default: build/bin of the work tree)
+# Needs root (lpd runs in a mount namespace of its own) and lprng.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bin=${1:-$top/build/bin}
+lpdctl="$top/peers/lpdserver/lpdserver.sh"
+work=$(mktemp -d /tmp/printdemo-XXXXXX)
+relay_pid=""
+cleanup() {
+  if [ -n "$relay_pid" ]; then
+    kill "$relay_pid" 2>/dev/null || true
+    wait "$relay_pid" 2>/dev/null || true
+  fi
+  "$lpdctl" stop "$work/lpd" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Everything the kit keeps goes into the scratch directory.
+export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
+port='\PIPE\LPD0'
+lpd_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 5515)
+
+echo "== private LPD server on 127.0.0.1:$lpd_port, queue lp"
+"$lpdctl" start "$work/lpd" "$lpd_port" lp
+
+echo "== jobrelayd serving $port"
+"$bin/jobrelayd" -P "$port" -p "$work/jobrelayd.pid" 2> "$work/jobrelayd.log" &
+relay_pid=$!
+for _ in $(seq 1 50); do
+  [ -f "$work/jobrelayd.pid" ] && break
+  sleep 0.1
+done
+
+echo "== spooler install / configure / list"
+"$bin/spooler" install "$port"
+"$bin/spooler" configure "$port" server="127.0.0.1:$lpd_port" printer=lp \
+  source=demo-host user=demo mailto=demo class=DEMO flags=0x03 'control=Jkit demo job'
+"$bin/spooler" list | sed -n 1,3p
+
+sample="$work/sample.txt"
+printf 'Hello from the Orvane kit.\nThis page went spooler -> port driver -> jobrelayd -> LPD.\n' > "$sample"
+echo "== spooler print $port $sample"
+"$bin/spooler" print "$port" "$sample"
+cat "$work/jobrelayd.log"
+
+echo "== the server's spool ($work/lpd/spool/lp)"
+for _ in $(seq 1 50); do
+  ls "$work/lpd/spool/lp"/hfA* > /dev/null 2>&1 && break
+  sleep 0.1
+done
+for f in "$work/lpd/spool/lp"/dfA*; do
+  echo "-- data file $(basename "$f"):"
+  cat "$f"
+done
+for f in "$work/lpd/spool/lp"/hfA*; do
+  echo "-- control lines as lpd keeps them, $(basename "$f"):"
+  grep -E '^[A-Z]=' "$f"
+done
