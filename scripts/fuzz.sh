@@ -5,8 +5,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-10}
 status=0
 shopt -s nullglob
-for f in "$top"/build-fuzz/fuzz/*; do
-  [ -x "$f" ] || continue
+for f in "$top"/build-fuzz/fuzzers/*; do
+  [ -f "$f" ] && [ -x "$f" ] || continue
   name=$(basename "$f")
   corpus="$top/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
