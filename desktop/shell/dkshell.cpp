@@ -12,6 +12,7 @@
 
 #include "orvane/dkprogram.h"
 #include "orvane/dkstore.h"
+#include "notescript.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const char kUsage[] =
     "  create CLASS TITLE [-t]     make an object (-t: a template); prints its id\n"
     "  list                        list the objects\n"
     "  show ID                     restore object ID and print its program details\n"
-    "  settings ID                 open the settings notebook of object ID\n"
+    "  settings ID [SCRIPT]        open the settings notebook of object ID (SCRIPT: act on it)\n"
     "  open ID [-n]                start the program of object ID (-n: do not wait)\n"
     "  delete ID                   remove object ID\n";
 
@@ -119,7 +120,10 @@ int cmdShow(DkObject *obj, int, char **) {
     return showObject(obj);
 }
 
-int cmdSettings(DkObject *obj, int, char **) {
+int cmdSettings(DkObject *obj, int argc, char **argv) {
+    if (argc > 0) {
+        return dkshellRunSettingsScript(obj, argv[0]);
+    }
     uint32_t r = dkShellOpenSettings(obj);
     return r == OV_DID_ERROR ? 1 : 0;
 }

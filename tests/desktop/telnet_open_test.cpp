@@ -122,13 +122,40 @@ TEST_F(TelnetOpen, RealTelnetConnectsToTheHost) {
             }
         }
     });
-    std::string params = "-s 127.0.0.1 -p " + std::to_string(port);
-    int64_t id = makeObject(TelnetClassData.classObject, "HOSTTERM.EXE", 2, params.c_str());
-    OvRunResult r = dkshell({"open", std::to_string(id)});
+    // All through the command line: make the object, fill in its pages, open it.
+    ASSERT_EQ(dkshell({"create", "Telnet", "Loopback"}).out, "1\n");
+    std::string script = writeFile("edit.txt", "# the Telnet page\ntype 103 127.0.0.1\ntype 127 " +
+                                                   std::to_string(port) + "\npage 1\nclick 108\n");
+    OvRunResult r = dkshell({"settings", "1", script});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(dkshell({"show", "1"}).out.find("parameters: -s -k 1 -p " + std::to_string(port) + " 127.0.0.1\n"),
+              std::string::npos);
+    r = dkshell({"open", "1"});
     server.join();
     close(srv);
     EXPECT_TRUE(accepted);
     EXPECT_NE(r.out.find("Connected to 127.0.0.1"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(TelnetOpen, SettingsScriptFailsOnARefusedLine) {
+    ASSERT_EQ(dkshell({"register", "Telnet", ovLib("libhostlink.so")}).exitCode, 0);
+    ASSERT_EQ(dkshell({"create", "Telnet", "T"}).exitCode, 0);
+    struct Case {
+        const char *script;
+        int rc;
+    } cases[] = {
+        {"type 103 h\nexpect 105 default\n", 0},
+        {"expect 106 British\n", 1},
+        {"click 999\n", 1},
+        {"page 9\n", 1},
+        {"frobnicate 103\n", 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.script);
+        OvRunResult r = dkshell({"settings", "1", writeFile("s.txt", k.script)});
+        EXPECT_EQ(r.exitCode, k.rc) << r.err;
+    }
+    EXPECT_EQ(dkshell({"settings", "1", path("missing.txt")}).exitCode, 1);
 }
 
 TEST_F(TelnetOpen, ObjectWithoutProgramCannotBeOpened) {
