@@ -9,6 +9,8 @@
 // flag), U (unlink) and N (name).
 #include <errno.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <stdarg.h>
@@ -147,6 +149,12 @@ int connectTo(const char *host, const char *port, bool *unknown, int *err) {
         }
     }
     freeaddrinfo(list);
+    if (fd >= 0) {
+        // Each step ends in a short write that waits for an answer; left to
+        // Nagle, it would sit behind the peer's delayed acknowledgement.
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     return fd;
 }
 

@@ -8,13 +8,14 @@
 
 #include "handoff.h"
 #include "orvane/shm.h"
+#include "orvane/timescale.h"
 #include "relayd.h"
 
 namespace {
 constexpr int64_t kIdleSliceMs = 250;   // how often an idle port looks at the stop flag
 constexpr int64_t kReadSliceMs = 1;     // wait for data before looking for the end signal
 constexpr int64_t kTakenMs = 30000;     // for the driver to take a posted result
-constexpr size_t kReadChunk = 256 * 1024;
+constexpr size_t kReadChunk = 1024 * 1024;
 
 void semName(char *out, size_t size, const char *fmt, const char *port) {
     // The port name is bounded by RelayPort::name, so the name always fits.
@@ -82,16 +83,14 @@ uint32_t keepText(RelayPort *p, const char *text) {
 bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
     for (;;) {
         size_t got = 0;
-        ovPipeRead(p->pipe, buf, kReadChunk, &got, kReadSliceMs);
+        spoolTake(spool, p->pipe, buf, kReadChunk, kReadSliceMs, &got);
         if (got > 0) {
-            spoolAppend(spool, buf, got);
             continue;
         }
         if (ovEventWait(p->term, 0) == OV_OK) {
             // Posted after the driver's flush, so the pipe was empty then;
             // whatever is left still belongs to this job.
-            while (ovPipeRead(p->pipe, buf, kReadChunk, &got, 0) == OV_OK && got > 0) {
-                spoolAppend(spool, buf, got);
+            while (spoolTake(spool, p->pipe, buf, kReadChunk, 0, &got) == OV_OK && got > 0) {
             }
             ovEventReset(p->term, nullptr);
             return true;
@@ -184,7 +183,10 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
         char text[RELAY_TEXT_SIZE] = "";
         uint32_t rc = RELAY_OK;
         uint32_t number = gJobNumber.fetch_add(1) % 1000;
-        if (!readJob(p, cfg, &spool, buf)) {
+        int64_t started = ovNowMs();
+        bool complete = readJob(p, cfg, &spool, buf);
+        int64_t received = ovNowMs();
+        if (!complete) {
             rc = RELAY_STOPPING;
             snprintf(text, sizeof text, "%u: JOBRELAYD stopped before the job was complete.", rc);
         } else if (spool.failed) {
@@ -198,8 +200,10 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
             } else {
                 JobInfo job = {settings, p->name, number, cfg->lpdPort};
                 rc = lpdDeliver(&job, &spool, text);
-                fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u\n", p->name, number,
-                        static_cast<unsigned long long>(spool.size), settings->Server, settings->Printer, rc);
+                fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u (%lld ms in, %lld ms out)\n",
+                        p->name, number, static_cast<unsigned long long>(spool.size), settings->Server,
+                        settings->Printer, rc, static_cast<long long>(received - started),
+                        static_cast<long long>(ovNowMs() - received));
                 LpdFreePort(settings);
             }
         }

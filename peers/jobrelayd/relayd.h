@@ -36,6 +36,9 @@ struct Spool {
 void spoolInit(Spool *s);
 bool spoolAppend(Spool *s, const void *data, size_t n);
 void spoolFree(Spool *s);
+// Takes what the pipe holds (waiting up to timeoutMs for it) into the spool;
+// *got octets were taken. After a failure the data is read and dropped.
+OvRc spoolTake(Spool *s, OvHpipe pipe, uint8_t *buf, size_t bufSize, int64_t timeoutMs, size_t *got);
 
 // Delivers the spooled job to the port's LPD server. RELAY_OK, or an error
 // code with its text in text.

@@ -101,3 +101,23 @@ void spoolFree(Spool *s) {
     }
     spoolInit(s);
 }
+
+OvRc spoolTake(Spool *s, OvHpipe pipe, uint8_t *buf, size_t bufSize, int64_t timeoutMs, size_t *got) {
+    *got = 0;
+    if (s->fd >= 0 && !s->failed) {
+        // Once in the file, the data goes from the pipe straight into it.
+        OvRc rc = ovPipeReadToFile(pipe, s->fd, bufSize, got, timeoutMs);
+        if (rc == OV_OK) {
+            s->size += *got;
+        } else if (rc == OV_ERROR_WRITE_FAULT) {
+            s->failed = true;
+        }
+        return rc;
+    }
+    // In memory, or failed: then the pipe is still emptied, for the sender.
+    OvRc rc = ovPipeRead(pipe, buf, bufSize, got, timeoutMs);
+    if (*got > 0) {
+        spoolAppend(s, buf, *got);
+    }
+    return rc;
+}

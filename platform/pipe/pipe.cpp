@@ -9,6 +9,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -56,6 +57,28 @@ ssize_t writeNoSignal(int fd, const void *buf, size_t size) {
     errno = err;
     return n;
 }
+
+// splice() into a pipe, with SIGPIPE kept off like writeNoSignal.
+ssize_t spliceNoSignal(int in, int out, size_t size) {
+    sigset_t pipeSet, old;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    ssize_t n = splice(in, nullptr, out, nullptr, size, SPLICE_F_MOVE | SPLICE_F_MORE);
+    int err = errno;
+    if (n < 0 && err == EPIPE && !wasPending) {
+        struct timespec zero = {0, 0};
+        sigtimedwait(&pipeSet, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return n;
+}
+
+constexpr size_t kSpliceChunk = 1 << 20;
 
 // Whether the pipe behind a write handle still has a reader.
 bool readerGone(int fd) {
@@ -159,6 +182,49 @@ extern "C" OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64
     }
 }
 
+extern "C" OvRc ovPipeReadToFile(OvHpipe h, int fd, size_t size, size_t *got, int64_t timeoutMs) {
+    if (got != nullptr) {
+        *got = 0;
+    }
+    if (h < 0 || fd < 0 || got == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    bool waited = timeoutMs == 0;
+    for (;;) {
+        ssize_t n = splice(h, nullptr, fd, nullptr, size, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (n > 0) {
+            *got = static_cast<size_t>(n);
+            return OV_OK;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EINVAL) {
+            // A file that cannot be spliced into: through a buffer instead.
+            char buf[65536];
+            size_t want = size < sizeof buf ? size : sizeof buf;
+            OvRc rc = ovPipeRead(h, buf, want, got, timeoutMs);
+            if (rc == OV_OK && write(fd, buf, *got) != static_cast<ssize_t>(*got)) {
+                return OV_ERROR_WRITE_FAULT;
+            }
+            return rc;
+        }
+        if (n == 0 || errno != EAGAIN) {
+            return n == 0 ? OV_ERROR_BROKEN_PIPE : OV_ERROR_WRITE_FAULT;
+        }
+        if (waited) {
+            return OV_ERROR_TIMEOUT;
+        }
+        waited = true;
+        int64_t wait = ovScaledMs(timeoutMs);
+        int ms = wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
+        struct pollfd p = {h, POLLIN, 0};
+        if (poll(&p, 1, ms) < 0 && errno != EINTR) {
+            return ovErrorFromErrno(errno);
+        }
+    }
+}
+
 extern "C" OvRc ovPipePending(OvHpipe h, size_t *count) {
     if (h < 0 || count == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
@@ -231,6 +297,73 @@ extern "C" OvRc ovPipeWrite(OvHpipe h, const void *buf, size_t size, size_t *wri
         *written = done;
     }
     return rc;
+}
+
+extern "C" OvRc ovPipeWriteFile(OvHpipe h, int fd, uint64_t *written) {
+    if (written != nullptr) {
+        *written = 0;
+    }
+    if (h < 0 || fd < 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    uint64_t done = 0;
+    for (;;) {
+        ssize_t n = spliceNoSignal(fd, h, kSpliceChunk);
+        if (n > 0) {
+            done += static_cast<uint64_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EPIPE) {
+            if (written != nullptr) {
+                *written = done;
+            }
+            return OV_ERROR_BROKEN_PIPE;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            if (written != nullptr) {
+                *written = done;
+            }
+            return OV_ERROR_READ_FAULT;
+        }
+        // Not splicable (the handle is no pipe, the file no regular one):
+        // through a buffer from here on.
+        char *buf = static_cast<char *>(malloc(kSpliceChunk));
+        if (buf == nullptr) {
+            return OV_ERROR_NOT_ENOUGH_MEMORY;
+        }
+        OvRc rc = OV_OK;
+        for (;;) {
+            ssize_t r = read(fd, buf, kSpliceChunk);
+            if (r < 0 && errno == EINTR) {
+                continue;
+            }
+            if (r <= 0) {
+                rc = r < 0 ? OV_ERROR_READ_FAULT : OV_OK;
+                break;
+            }
+            size_t w = 0;
+            rc = ovPipeWrite(h, buf, static_cast<size_t>(r), &w);
+            done += w;
+            if (rc != OV_OK) {
+                break;
+            }
+        }
+        free(buf);
+        if (written != nullptr) {
+            *written = done;
+        }
+        return rc;
+    }
+    if (written != nullptr) {
+        *written = done;
+    }
+    return OV_OK;
 }
 
 extern "C" OvRc ovPipeFlush(OvHpipe h) {

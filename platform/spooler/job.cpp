@@ -10,32 +10,14 @@
 #include "orvane/spooler.h"
 
 namespace {
-constexpr size_t kChunk = 256 * 1024;  // octets read from the file per write
 
 // Writes the whole file into the port; the code of the first failure.
-OvRc copyFile(int fd, OvHpipe port, uint8_t *buf, uint64_t *octets) {
+OvRc copyFile(int fd, OvHpipe port, uint64_t *octets) {
     *octets = 0;
     if (lseek(fd, 0, SEEK_SET) != 0) {
         return OV_ERROR_READ_FAULT;
     }
-    for (;;) {
-        ssize_t n = read(fd, buf, kChunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return OV_ERROR_READ_FAULT;
-        }
-        if (n == 0) {
-            return OV_OK;
-        }
-        size_t written = 0;
-        OvRc rc = ovPipeWrite(port, buf, static_cast<size_t>(n), &written);
-        *octets += written;
-        if (rc != OV_OK) {
-            return rc;
-        }
-    }
+    return ovPipeWriteFile(port, fd, octets);
 }
 }  // namespace
 
@@ -50,11 +32,6 @@ extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, con
     int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return r->openRc = ovErrorFromErrno(errno);
-    }
-    uint8_t *buf = static_cast<uint8_t *>(malloc(kChunk));
-    if (buf == nullptr) {
-        close(fd);
-        return OV_ERROR_NOT_ENOUGH_MEMORY;
     }
     ovSplTakeRestart(portName);  // a request left from an earlier job is not ours
     OvRc result = OV_OK;
@@ -74,7 +51,7 @@ extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, con
             result = r->initRc;
             break;
         }
-        r->writeRc = copyFile(fd, port, buf, &r->octets);
+        r->writeRc = copyFile(fd, port, &r->octets);
         // The job is ended with the driver whatever the writing gave, so that
         // it can tell the relay and the user.
         r->termRc = drv->termPort(port, portName);
@@ -89,7 +66,6 @@ extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, con
         }
         ++r->restarts;
     }
-    free(buf);
     close(fd);
     return result;
 }

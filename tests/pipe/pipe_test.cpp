@@ -56,6 +56,38 @@ TEST_F(PipeTest, ClientDataReachesServerInOrder) {
     ovPipeRemove(kName);
 }
 
+TEST_F(PipeTest, FileToPipeToFile) {
+    std::string data(3 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>(i ^ (i >> 11));
+    }
+    std::string in = writeFile("in.bin", data);
+    std::string out = path("out.bin");
+    OvHpipe server, client;
+    ASSERT_EQ(ovPipeCreate(kName, &server), OV_OK);
+    ASSERT_EQ(ovPipeOpen(kName, &client), OV_OK);
+    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    size_t total = 0;
+    std::thread reader([&] {
+        for (int i = 0; i < 10000 && total < data.size(); ++i) {
+            size_t got = 0;
+            ovPipeReadToFile(server, outFd, 1 << 20, &got, 100);
+            total += got;
+        }
+    });
+    int inFd = open(in.c_str(), O_RDONLY);
+    uint64_t written = 0;
+    EXPECT_EQ(ovPipeWriteFile(client, inFd, &written), OV_OK);
+    EXPECT_EQ(written, data.size());
+    EXPECT_EQ(ovPipeFlush(client), OV_OK);
+    reader.join();
+    close(inFd);
+    close(outFd);
+    EXPECT_TRUE(ovReadFile(out) == data);
+    ovPipeClose(client);
+    ovPipeClose(server);
+}
+
 TEST_F(PipeTest, OpenFailsWithoutPipeOrServer) {
     OvHpipe h;
     EXPECT_EQ(ovPipeOpen(kName, &h), OV_ERROR_FILE_NOT_FOUND);

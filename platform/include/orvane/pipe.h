@@ -45,6 +45,11 @@ OvRc ovPipeRemove(const char *name);
  * nothing came. A timeout of 0 only takes what is already there. */
 OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64_t timeoutMs);
 
+/* Like ovPipeRead, but moves the octets into the open file fd at its
+ * current offset, without copying them through the caller where the
+ * system allows. OV_ERROR_WRITE_FAULT when the file cannot take them. */
+OvRc ovPipeReadToFile(OvHpipe h, int fd, size_t size, size_t *got, int64_t timeoutMs);
+
 /* Number of octets written into the pipe and not yet read (either end). */
 OvRc ovPipePending(OvHpipe h, size_t *count);
 
@@ -57,6 +62,12 @@ OvRc ovPipeOpen(const char *name, OvHpipe *out);
  * NULL) is the count written, short only on failure:
  * OV_ERROR_BROKEN_PIPE when the reader has gone. */
 OvRc ovPipeWrite(OvHpipe h, const void *buf, size_t size, size_t *written);
+
+/* Writes the open file fd from its current offset to its end into the pipe,
+ * like ovPipeWrite, without copying through the caller where the system
+ * allows. *written (may be NULL) is the count; OV_ERROR_READ_FAULT when
+ * the file cannot be read. */
+OvRc ovPipeWriteFile(OvHpipe h, int fd, uint64_t *written);
 
 /* Waits until the reader has taken everything written so far. Returns
  * OV_ERROR_BROKEN_PIPE when the reader goes away first, OV_ERROR_TIMEOUT

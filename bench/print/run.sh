@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Throughput of a print job through `spooler print` -> port driver ->
+# jobrelayd -> a private LPD server (lprng on loopback), against sending the
+# same file to the same server with lprng's own `lpr` client; and the peak
+# memory of spooler and jobrelayd at two job sizes, which should not grow
+# with the job.
+# Usage: bench/print/run.sh [build-dir] [small-jobs] [large-MB] [rounds]
+#        (defaults: build, 200, 100, 3). Needs root and lprng.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+jobs=${2:-200}
+mb=${3:-100}
+rounds=${4:-3}
+bin=$build/bin
+lpdctl=$top/peers/lpdserver/lpdserver.sh
+for p in spooler jobrelayd; do
+  [ -x "$bin/$p" ] || { echo "no $bin/$p: build the $p target first" >&2; exit 2; }
+done
+command -v /usr/bin/time > /dev/null || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
+work=$(mktemp -d /tmp/printbench-XXXXXX)
+relay_pid=""
+cleanup() {
+  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
+  "$lpdctl" stop "$work/lpd" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
+port='\PIPE\LPD0'
+lpd_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+"$lpdctl" start "$work/lpd" "$lpd_port" lp
+"$bin/jobrelayd" -P "$port" -p "$work/jobrelayd.pid" 2> /dev/null &
+relay_pid=$!
+for _ in $(seq 1 50); do [ -f "$work/jobrelayd.pid" ] && break; sleep 0.1; done
+"$bin/spooler" install "$port" > /dev/null
+"$bin/spooler" configure "$port" server="127.0.0.1:$lpd_port" printer=lp user=bench > /dev/null
+
+small=$work/small.dat
+large=$work/large.dat
+head -c 1024 /dev/urandom > "$small"
+head -c $((mb * 1048576)) /dev/urandom > "$large"
+spool=$work/lpd/spool/lp
+clear_spool() { rm -f "$spool"/dfA* "$spool"/hfA* "$spool"/temp*; }
+now() { date +%s.%N; }
+peer() { "$lpdctl" client "$work/lpd" "$@"; }
+
+# Jobs per second: $jobs small jobs in a row, each way.
+clear_spool
+t0=$(now)
+for _ in $(seq 1 "$jobs"); do "$bin/spooler" print "$port" "$small" > /dev/null; done
+t1=$(now)
+ours_small=$(echo "$t1 - $t0" | bc -l)
+clear_spool
+t0=$(now)
+peer sh -c 'i=0; while [ $i -lt "$1" ]; do lpr -P "$2" "$3" || exit 1; i=$((i+1)); done' peer "$jobs" "lp@127.0.0.1%$lpd_port" "$small"
+t1=$(now)
+peer_small=$(echo "$t1 - $t0" | bc -l)
+clear_spool
+
+# Bytes per second: the best of $rounds runs of one large job, each way.
+best() { sort -g | head -1; }
+ours_large=$(for _ in $(seq 1 "$rounds"); do
+  t0=$(now); "$bin/spooler" print "$port" "$large" > /dev/null; t1=$(now)
+  echo "$t1 - $t0" | bc -l; clear_spool; done | best)
+peer_large=$(for _ in $(seq 1 "$rounds"); do
+  t0=$(now); peer lpr -P "lp@127.0.0.1%$lpd_port" "$large"; t1=$(now)
+  echo "$t1 - $t0" | bc -l; clear_spool; done | best)
+
+# Peak memory: spooler per job, jobrelayd over its life so far.
+rss_spooler() { /usr/bin/time -f %M "$bin/spooler" print "$port" "$1" 2>&1 > /dev/null | tail -1; }
+hwm() { awk '/VmHWM/ {print $2}' "/proc/$relay_pid/status"; }
+clear_spool
+spooler_small_kb=$(rss_spooler "$small")
+relay_small_kb=$(hwm)
+spooler_large_kb=$(rss_spooler "$large")
+relay_large_kb=$(hwm)
+clear_spool
+
+ratio() { echo "scale=2; $1 / $2" | bc -l; }
+printf 'small jobs (1 KiB x %d): ours %.1f jobs/s, lpr %.1f jobs/s, ours/lpr %s\n' "$jobs" \
+  "$(echo "$jobs / $ours_small" | bc -l)" "$(echo "$jobs / $peer_small" | bc -l)" \
+  "$(ratio "$peer_small" "$ours_small")"
+printf 'large job (%d MiB, best of %d): ours %.1f MB/s (%.3f s), lpr %.1f MB/s (%.3f s), time ours/lpr %s (goal <= 1.5)\n' \
+  "$mb" "$rounds" "$(echo "$mb * 1.048576 / $ours_large" | bc -l)" "$ours_large" \
+  "$(echo "$mb * 1.048576 / $peer_large" | bc -l)" "$peer_large" "$(ratio "$ours_large" "$peer_large")"
+printf 'max RSS: spooler %d KiB (1 KiB job) / %d KiB (%d MiB job); jobrelayd %d KiB after small jobs / %d KiB after the large ones\n' \
+  "$spooler_small_kb" "$spooler_large_kb" "$mb" "$relay_small_kb" "$relay_large_kb"
