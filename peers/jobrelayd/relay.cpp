@@ -1,7 +1,7 @@
 // Serving one port: take the start signal, hold the result lock for the
 // whole job, read the pipe until the end-of-data signal has come and the
-// pipe is empty, deliver the job, write the port's result entry, release
-// the lock and post the result signal.
+// pipe is empty, deliver the job, write the port's result entry, post the
+// result signal, and release the lock once the driver has taken the result.
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -213,15 +213,20 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
             fprintf(stderr, "jobrelayd: %s: %s\n", p->name, text);
         }
         writeEntry(cfg, p->index, rc, msg);
-        ovMutexRelease(p->lock);
         ovEventPost(p->start);
-        // The same signal starts the next job: wait until the driver has
-        // taken this result, or this loop would take its own post for a start.
+        // The same signal starts the next job. The lock is kept until the
+        // driver has taken the result (it resets the signal, then asks for
+        // the lock), so no post seen after the release can be this one.
+        // A driver that never takes it is given up on.
         int64_t until = ovNowMs() + ovScaledMs(kTakenMs);
         uint32_t count = 1;
         while (ovEventQuery(p->start, &count) == OV_OK && count > 0 && ovNowMs() < until && !cfg->stop->load()) {
-            usleep(200);
+            usleep(100);
         }
+        if (count > 0) {
+            ovEventReset(p->start, nullptr);
+        }
+        ovMutexRelease(p->lock);
     }
     free(buf);
 }
