@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "serialprivate.h"
@@ -87,6 +88,12 @@ extern "C" OvRc ovComOpen(const char *name, OvHfile *h) {
     return OV_OK;
 }
 
+// True for a device or pipe whose other end has gone (a hung-up line).
+static bool hungUp(int fd) {
+    pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+}
+
 extern "C" OvRc ovFileRead(OvHfile h, void *buf, uint32_t len, uint32_t *got) {
     if (got != nullptr) {
         *got = 0;
@@ -100,6 +107,11 @@ extern "C" OvRc ovFileRead(OvHfile h, void *buf, uint32_t len, uint32_t *got) {
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         return ovErrorFromErrno(errno);
+    }
+    if (n == 0 && len > 0 && hungUp(h)) {
+        // A line whose far end has gone returns empty reads at once, for
+        // ever; callers that read again on an empty read would spin.
+        return OV_ERROR_BROKEN_PIPE;
     }
     if (got != nullptr) {
         *got = static_cast<uint32_t>(n);

@@ -2,6 +2,7 @@
 #include "linefix.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <thread>
 #include <pty.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -19,9 +19,8 @@
 namespace {
 
 long long nowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void applyEnv(const std::vector<std::string> &env) {
@@ -61,6 +60,10 @@ bool LinePty::open() {
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         return false;
     }
+    // The programs under test open the line by its path; inherited copies
+    // of the test's ends would keep the line from ever hanging up.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios t;
     tcgetattr(slave, &t);
     cfmakeraw(&t);
@@ -136,6 +139,7 @@ bool TermRun::start(const std::vector<std::string> &argv, const std::vector<std:
         return false;
     }
     tcgetattr(master, &initial);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
     pid = fork();
     if (pid == 0) {
         close(master);

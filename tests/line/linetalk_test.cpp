@@ -3,6 +3,9 @@
 // pseudo-terminal line, with the slipd stand-in as the driver.
 #include <csignal>
 #include <thread>
+#include <cerrno>
+#include <cstring>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include "linefix.h"
@@ -205,7 +208,9 @@ TEST_F(LineTalk, DebugSessionWithPortFromEnvironment) {
             typed += static_cast<char>(c);
         }
     }
-    term.type(std::string(kF1) + kF2 + typed + kUp);
+    // A report that is no key (a focus report here, like a shift key alone)
+    // sends nothing either.
+    term.type(std::string(kF1) + kF2 + "\x1b[I" + typed + kUp);
     EXPECT_EQ(farEnd(typed.size() + 1), typed + "\x48");
 
     // The far end's octets reach the screen unchanged.
@@ -227,6 +232,37 @@ TEST_F(LineTalk, DebugSessionWithPortFromEnvironment) {
         EXPECT_EQ(posts, 0u) << names[i];
         ovEventClose(sems[i]);
     }
+}
+
+TEST_F(LineTalk, KeyboardWithoutTerminalIsStandardAndItsEndIsATermination) {
+    // No controlling terminal: the keys come from standard input, the type
+    // cannot be asked, so cursor up is the character 0xE0 of a standard
+    // keyboard. The end of the input ends the program like a termination.
+    config("interface sl0 { }\n");
+    std::vector<std::string> argv = {"setsid", "-w", ovBin("linetalk"), "-d"};
+    std::vector<std::string> e = env();
+    OvRunResult r = ovRun(argv, std::string("ab") + kUp + kF1 + "c", e, 30);
+    EXPECT_NE(r.out.find(" opening keyboard to determine type\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 12), "\n\nExiting...");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(farEnd(4), "ab\xE0" "c");
+}
+
+TEST_F(LineTalk, ReaderReportsReadErrorsAndRetries) {
+    config("interface sl0 { }\n");
+    startOnTerminal({"-d"});
+    ASSERT_TRUE(term.waitBinary());
+    // Hang the line up under the program: its reads fail from now on.
+    if (ioctl(line.slave, TIOCVHANGUP) != 0) {
+        GTEST_SKIP() << "cannot hang up a line here: " << strerror(errno);
+    }
+    const std::string report = "\n[Error 109 while reading COM port]\n";
+    ASSERT_TRUE(term.waitFor(report)) << term.screen;
+    size_t first = term.screen.find(report);
+    EXPECT_TRUE(term.waitFor(term.screen.substr(first, report.size()) + report)) << "no retry";
+    term.type(kF10);
+    EXPECT_EQ(term.waitExit(), 0);
+    expectTerminalRestored();
 }
 
 TEST_F(LineTalk, DebugModeSetsReadModeOnCanonicalLine) {
@@ -279,6 +315,9 @@ TEST_F(LineTalk, SessionWithDriverBothDirectionsAtOnce) {
     EXPECT_TRUE(slipd.waitLog("continue"));
     EXPECT_TRUE(slipd.stop());
     expectTerminalRestored();
+    OvHsem gone = 0;  // the driver removed its semaphores when it stopped
+    EXPECT_EQ(ovEventOpen("\\sem32\\slip\\monitor", &gone), OV_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ovEventOpen("\\sem32\\slip\\com\\continue", &gone), OV_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(LineTalk, WaitModeGoesOnWhenTheDriverComesUp) {

@@ -83,7 +83,9 @@ OvRc ovComPath(const char *name, char *out, size_t outSize);
 OvRc ovComOpen(const char *name, OvHfile *h);
 
 /* Reads up to len octets; *got = 0 when nothing came (end of file, or a
- * read mode that returned empty). Retries an interrupted read. */
+ * read mode that returned empty). Retries an interrupted read. A line that
+ * has been hung up (or a pipe whose writer has gone) gives
+ * OV_ERROR_BROKEN_PIPE rather than an endless run of empty reads. */
 OvRc ovFileRead(OvHfile h, void *buf, uint32_t len, uint32_t *got);
 
 /* Writes all len octets (or fails); *written may be NULL. */
