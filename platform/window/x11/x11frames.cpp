@@ -1,0 +1,222 @@
+// Top-level windows of the X11 renderer: one X11 window per top-level frame
+// of the model, its title bar (drawn by us when no window manager runs) and
+// the keyboard, which goes to the innermost modal frame as the scripted
+// user's key and typing calls.
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+
+#include <cctype>
+#include <cstring>
+
+#include "x11render.h"
+
+namespace ovx {
+
+namespace {
+
+void closeFrame(OvHwnd frame) {
+    if (takesInput(frame) && ovWinIsWindow(frame)) {
+        ovWinSendMsg(frame, OV_MSG_CLOSE, 0, 0);
+        state().dirty = true;
+    }
+}
+
+void windowCallback(Fl_Widget *w, void *) {
+    // The window manager's close button, or Escape seen by FLTK itself.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+        return;
+    }
+    closeFrame(static_cast<TopWin *>(w)->frame());
+}
+
+bool isText(OvHwnd h) {
+    uint32_t c = ovWinQueryClass(h);
+    return c == OV_CLASS_ENTRY || c == OV_CLASS_MLE || c == OV_CLASS_COMBO;
+}
+
+// The control of the frame's tree whose text marks `letter` with "~": a
+// button, check box or radio button is clicked, a label hands the focus to
+// the next control that takes it, a notebook tab selects its page.
+bool mnemonic(OvHwnd frame, char letter) {
+    letter = (char)tolower((unsigned char)letter);
+    std::vector<OvHwnd> stack{frame};
+    while (!stack.empty()) {
+        OvHwnd p = stack.back();
+        stack.pop_back();
+        std::vector<OvHwnd> kids;
+        for (OvHwnd c = ovWinFirstChild(p); c != 0; c = ovWinNextSibling(c)) {
+            kids.push_back(c);
+        }
+        for (size_t i = 0; i < kids.size(); ++i) {
+            OvHwnd c = kids[i];
+            if (!ovWinIsVisible(c)) {
+                continue;
+            }
+            uint32_t cls = ovWinQueryClass(c);
+            if (cls == OV_CLASS_NOTEBOOK) {
+                char buf[256];
+                for (uint32_t k = 0; k < ovNbQueryPageCount(c); ++k) {
+                    uint32_t id = ovNbQueryPageId(c, k);
+                    ovNbQueryTabText(c, id, buf, sizeof buf);
+                    if (tolower((unsigned char)mnemonicOf(buf)) == letter) {
+                        return ovUserSelectPage(c, id);
+                    }
+                }
+            }
+            if (cls == OV_CLASS_FRAME || cls == OV_CLASS_NOTEBOOK) {
+                stack.push_back(c);
+                continue;
+            }
+            if (tolower((unsigned char)mnemonicOf(ovWinTextPtr(c))) != letter || !ovWinIsEnabled(c)) {
+                continue;
+            }
+            if (cls == OV_CLASS_PUSHBUTTON || cls == OV_CLASS_CHECKBOX || cls == OV_CLASS_RADIO) {
+                if (!(ovWinQueryStyle(c) & (OV_BS_NOFOCUS | OV_BS_HELP))) {
+                    ovUserFocus(c);
+                }
+                return ovWinIsWindow(c) && ovUserClick(c);
+            }
+            if (cls == OV_CLASS_LABEL || cls == OV_CLASS_GROUPBOX) {
+                for (size_t j = i + 1; j < kids.size(); ++j) {
+                    if (ovUserFocus(kids[j])) {
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+struct KeyMap {
+    int flKey;
+    uint32_t vk;
+};
+const KeyMap kKeys[] = {
+    {FL_Enter, OV_VK_ENTER}, {FL_KP_Enter, OV_VK_ENTER}, {0xff0a /* line feed */, OV_VK_ENTER},
+    {FL_Escape, OV_VK_ESC},
+    {FL_BackSpace, OV_VK_BACKSPACE}, {FL_Delete, OV_VK_DELETE}, {FL_Up, OV_VK_UP},
+    {FL_Down, OV_VK_DOWN}, {FL_Left, OV_VK_LEFT}, {FL_Right, OV_VK_RIGHT}, {FL_F + 1, OV_VK_F1},
+};
+
+}  // namespace
+
+TopWin::TopWin(OvHwnd frame, int w, int h, const char *title)
+    : Fl_Double_Window(w, h), frame_(frame) {
+    copy_label(title);
+    titleText = title != nullptr ? title : "";
+    callback(windowCallback);
+    end();
+}
+
+Rect TopWin::closeBox() const {
+    int s = titleH - 6;
+    return {w() - s - 4, 3, s, s};
+}
+
+void TopWin::draw() {
+    Fl_Double_Window::draw();
+    if (titleH <= 0) {
+        return;
+    }
+    bool active = takesInput(frame_);
+    fl_color(active ? fl_rgb_color(0x10, 0x30, 0x90) : fl_rgb_color(0x80, 0x80, 0x80));
+    fl_rectf(0, 0, w(), titleH);
+    int x = 4;
+    OvHicon icon = ovWinQueryIcon(frame_);
+    if (icon != 0) {
+        drawIcon(icon, {x, 2, titleH - 4, titleH - 4});
+        x += titleH;
+    }
+    fl_font(FL_HELVETICA_BOLD, units().fontSize);
+    fl_color(FL_WHITE);
+    fl_push_clip(x, 0, w() - x - titleH, titleH);
+    fl_draw(titleText.c_str(), x + 2, titleH - (titleH - units().lineH) / 2 - units().descent);
+    fl_pop_clip();
+    uint32_t style = ovWinQueryStyle(frame_);
+    if (style & (OV_FS_SYSMENU | OV_FS_TITLEBAR)) {
+        Rect c = closeBox();
+        drawRaised(c, FL_BACKGROUND_COLOR);
+        fl_color(FL_BLACK);
+        fl_line_style(FL_SOLID, 2);
+        fl_line(c.x + 3, c.y + 3, c.x + c.w - 4, c.y + c.h - 4);
+        fl_line(c.x + c.w - 4, c.y + 3, c.x + 3, c.y + c.h - 4);
+        fl_line_style(0);
+    }
+    // A thin border, as the window manager would draw one.
+    fl_color(FL_DARK3);
+    fl_rect(0, 0, w(), h());
+}
+
+int TopWin::handle(int event) {
+    switch (event) {
+    case FL_FOCUS: case FL_UNFOCUS:
+        return 1;
+    case FL_KEYBOARD: case FL_SHORTCUT:
+        return handleKey(this);
+    case FL_PUSH:
+        if (titleH > 0 && Fl::event_y() < titleH) {
+            if (closeBox().contains(Fl::event_x(), Fl::event_y())) {
+                closeFrame(frame_);
+            }
+            return 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return Fl_Double_Window::handle(event);
+}
+
+int handleKey(TopWin *from) {
+    State &s = state();
+    OvHwnd frame = !s.modal.empty() ? s.modal.back() : (from != nullptr ? from->frame() : 0);
+    if (frame == 0 || !ovWinIsWindow(frame)) {
+        return 0;
+    }
+    int key = Fl::event_key();
+    int st = Fl::event_state();
+    s.dirty = true;
+    if ((st & FL_ALT) && key == FL_F + 4) {
+        closeFrame(frame);
+        return 1;
+    }
+    // The control that has the focus inside this frame's tree, else the frame.
+    OvHwnd focus = ovWinQueryFocus();
+    OvHwnd target = (focus != 0 && topFrameOf(focus) == frame) ? focus : frame;
+    if (key == FL_Tab) {
+        ovUserKey(target, (st & FL_SHIFT) ? OV_VK_BACKTAB : OV_VK_TAB);
+        return 1;
+    }
+    for (const KeyMap &k : kKeys) {
+        if (k.flKey == key) {
+            ovUserKey(target, k.vk);
+            return 1;
+        }
+    }
+    const char *text = Fl::event_text();
+    if (Fl::event_length() != 1 || (st & (FL_CTRL | FL_META)) || (unsigned char)text[0] < 0x20 ||
+        (unsigned char)text[0] == 0x7f) {
+        return 1;   // other keys have no meaning here
+    }
+    if ((st & FL_ALT) || (target != frame && !isText(target) && text[0] != ' ')) {
+        if (mnemonic(frame, text[0])) {
+            return 1;
+        }
+        if (st & FL_ALT) {
+            return 1;
+        }
+    }
+    if (target == frame) {
+        return 1;
+    }
+    if (text[0] == ' ' && !isText(target)) {
+        ovUserKey(target, OV_VK_SPACE);
+        return 1;
+    }
+    char one[2] = {text[0], '\0'};
+    ovUserType(target, one);
+    return 1;
+}
+
+}  // namespace ovx

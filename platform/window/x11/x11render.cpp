@@ -1,0 +1,596 @@
+// The X11 renderer module of the window model (liborvane_render_x11.so):
+// the renderer table the model loads by ORVANE_DISPLAY, the modal event loop,
+// and the layout that keeps one X11 window per top-level frame in step with
+// the model.
+//
+// Layout: a control's template rect (dialog units, lower-left corner, y
+// upwards) is placed in its parent's pixel area from the parent's bottom
+// edge. Frames inside a notebook fill its page area (the shell's page
+// holders) or sit at its top-left corner (the page dialogs). Message boxes
+// grow downwards when their text needs more lines than the box has.
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "x11render.h"
+
+namespace ovx {
+
+namespace {
+
+Units g_units;
+
+// Decoration outside the template rect: entry-like fields draw their frame
+// around the rect, as the system does.
+int marginOf(uint32_t cls) {
+    switch (cls) {
+    case OV_CLASS_ENTRY: case OV_CLASS_SPIN: case OV_CLASS_MLE: case OV_CLASS_COMBO:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Whether a window manager runs: it names itself on the root window.
+bool windowManagerRuns() {
+    Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) {
+        return false;
+    }
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char *data = nullptr;
+    int rc = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), check, 0, 1, False,
+                                XA_WINDOW, &type, &format, &n, &after, &data);
+    bool found = rc == Success && data != nullptr && n == 1;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
+bool openScreen() {
+    static int opened = -1;
+    if (opened >= 0) {
+        return opened == 1;
+    }
+    Display *d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        const char *name = getenv("DISPLAY");
+        fprintf(stderr, "ovRenderer x11: cannot open display \"%s\": no screen\n", name != nullptr ? name : "");
+        opened = 0;
+        return false;
+    }
+    fl_open_display(d);
+    opened = 1;
+    initUnits();
+    State &s = state();
+    const char *tb = getenv("ORVANE_X11_TITLEBAR");
+    s.ownTitleBars = tb != nullptr && tb[0] != '\0' ? strcmp(tb, "0") != 0 : !windowManagerRuns();
+    const char *dump = getenv("ORVANE_X11_DUMP");
+    s.dumpPath = dump != nullptr ? dump : "";
+    Fl::visual(FL_DOUBLE | FL_INDEX);
+    return true;
+}
+
+bool isFrame(OvHwnd h) { return ovWinQueryClass(h) == OV_CLASS_FRAME; }
+
+// Whether h and every ancestor up to (not including) top are shown.
+bool shownUpTo(OvHwnd h, OvHwnd top) {
+    for (int guard = 0; h != 0 && h != top && guard < 64; ++guard) {
+        if (!ovWinIsVisible(h)) {
+            return false;
+        }
+        h = ovWinQueryParent(h);
+    }
+    return true;
+}
+
+Rect clientOf(const TopWin *tw) { return {0, tw->titleH, tw->w(), tw->h() - tw->titleH}; }
+
+// The pixel area of h inside the window of top.
+bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, int depth = 0) {
+    if (h == top) {
+        *out = clientOf(tw);
+        return true;
+    }
+    OvWinInfo info;
+    if (depth > 32 || !ovWinQueryInfo(h, &info)) {
+        return false;
+    }
+    Rect parent;
+    if (!areaOf(info.parent, top, tw, &parent, depth + 1)) {
+        return false;
+    }
+    uint32_t pcls = ovWinQueryClass(info.parent);
+    if (info.cls == OV_CLASS_FRAME && pcls == OV_CLASS_NOTEBOOK) {
+        *out = notebookPageArea(parent);
+        return true;
+    }
+    if (info.cls == OV_CLASS_FRAME && pcls == OV_CLASS_FRAME &&
+        ovWinQueryClass(ovWinQueryParent(info.parent)) == OV_CLASS_NOTEBOOK) {
+        *out = {parent.x + duX(info.pos.x), parent.y, duX(info.pos.cx), duY(info.pos.cy)};
+        return true;
+    }
+    *out = placeBottomLeft(parent, info.pos);
+    if (info.parent == top && tw->extraH > 0) {
+        if (info.id == OV_MBCTL_TEXT && info.cls == OV_CLASS_LABEL) {
+            out->y -= tw->extraH;
+            out->h += tw->extraH;
+        } else if (info.id == OV_MBCTL_ICON) {
+            out->y -= tw->extraH;
+        }
+    }
+    return true;
+}
+
+// Pixels a message box needs beyond its template height for its text.
+int messageExtra(OvHwnd box) {
+    OvHwnd label = ovWinFromId(box, OV_MBCTL_TEXT);
+    OvWinPos pos;
+    if (label == 0 || !ovWinQueryPos(label, &pos)) {
+        return 0;
+    }
+    fl_font(FL_HELVETICA, g_units.fontSize);
+    int w = duX(pos.cx), h = 0;
+    std::string t = stripMnemonic(ovWinTextPtr(label));
+    fl_measure(t.c_str(), w, h, 0);
+    return std::max(0, h - duY(pos.cy));
+}
+
+void preorder(OvHwnd h, std::vector<OvHwnd> &out, int depth = 0) {
+    if (depth > 32) {
+        return;
+    }
+    for (OvHwnd c = ovWinFirstChild(h); c != 0; c = ovWinNextSibling(c)) {
+        out.push_back(c);
+        preorder(c, out, depth + 1);
+    }
+}
+
+void dropCtl(OvHwnd h) {
+    State &s = state();
+    auto it = s.ctls.find(h);
+    if (it == s.ctls.end()) {
+        return;
+    }
+    CtlWidget *w = it->second;
+    s.ctls.erase(it);
+    if (w->parent() != nullptr) {
+        w->parent()->remove(w);
+    }
+    Fl::delete_widget(w);
+}
+
+void dropTop(OvHwnd h) {
+    State &s = state();
+    auto it = s.tops.find(h);
+    if (it == s.tops.end()) {
+        return;
+    }
+    TopWin *tw = it->second;
+    s.tops.erase(it);
+    for (auto c = s.ctls.begin(); c != s.ctls.end();) {
+        if (c->second->parent() == tw) {
+            tw->remove(c->second);
+            Fl::delete_widget(c->second);
+            c = s.ctls.erase(c);
+        } else {
+            ++c;
+        }
+    }
+    tw->hide();
+    Fl::delete_widget(tw);
+}
+
+// Where a new window goes: centred over its owner's window, else on the screen.
+void place(TopWin *tw) {
+    OvHwnd owner = topFrameOf(ovWinQueryOwner(tw->frame()));
+    int x = (Fl::w() - tw->w()) / 2, y = (Fl::h() - tw->h()) / 2;
+    auto it = state().tops.find(owner);
+    if (owner != 0 && owner != tw->frame() && it != state().tops.end() && it->second->shown()) {
+        TopWin *o = it->second;
+        x = o->x() + (o->w() - tw->w()) / 2;
+        y = o->y() + (o->h() - tw->h()) / 2;
+    }
+    x = std::max(0, std::min(x, Fl::w() - tw->w()));
+    y = std::max(0, std::min(y, Fl::h() - tw->h()));
+    tw->position(x, y);
+    tw->placed = true;
+}
+
+void syncTop(OvHwnd frame) {
+    State &s = state();
+    OvWinInfo fi;
+    ovWinQueryInfo(frame, &fi);
+    const char *title = ovWinTextPtr(frame);
+    TopWin *tw;
+    auto it = s.tops.find(frame);
+    if (it == s.tops.end()) {
+        tw = new TopWin(frame, std::max(1, duX(fi.pos.cx)), std::max(1, duY(fi.pos.cy)), title);
+        s.tops[frame] = tw;
+        if (Fl_RGB_Image *img = iconImage(ovWinQueryIcon(frame))) {
+            tw->icon(img);
+        }
+    } else {
+        tw = it->second;
+    }
+    if (tw->titleText != title) {
+        tw->titleText = title;
+        tw->copy_label(title);
+    }
+    tw->titleH = s.ownTitleBars && (fi.style & (OV_FS_TITLEBAR | OV_FS_SYSMENU)) ? g_units.lineH + 8 : 0;
+    tw->extraH = fi.msgBox ? messageExtra(frame) : 0;
+    int w = std::max(1, duX(fi.pos.cx)), h = std::max(1, duY(fi.pos.cy) + tw->titleH + tw->extraH);
+    if (tw->w() != w || tw->h() != h) {
+        tw->size(w, h);
+    }
+    // Widgets for every window of the tree, in the model's order, so that a
+    // parent is drawn before its children.
+    std::vector<OvHwnd> order;
+    preorder(frame, order);
+    std::set<OvHwnd> live(order.begin(), order.end());
+    std::vector<OvHwnd> gone;
+    for (auto &[h, w] : s.ctls) {
+        if (w->parent() == tw && live.count(h) == 0) {
+            gone.push_back(h);
+        }
+    }
+    for (OvHwnd h : gone) {
+        dropCtl(h);
+    }
+    bool sameOrder = tw->children() == (int)order.size();
+    for (size_t i = 0; i < order.size(); ++i) {
+        auto c = s.ctls.find(order[i]);
+        if (c == s.ctls.end()) {
+            CtlWidget *w = new CtlWidget(order[i], ovWinQueryClass(order[i]));
+            s.ctls[order[i]] = w;
+            sameOrder = false;
+        } else if (sameOrder && tw->child((int)i) != c->second) {
+            sameOrder = false;
+        }
+    }
+    if (!sameOrder) {
+        for (OvHwnd h : order) {
+            CtlWidget *w = s.ctls[h];
+            if (w->parent() != nullptr) {
+                w->parent()->remove(w);
+            }
+            tw->add(w);
+        }
+    }
+    for (OvHwnd h : order) {
+        CtlWidget *w = s.ctls[h];
+        Rect a;
+        bool ok = areaOf(h, frame, tw, &a);
+        w->core = a;
+        int m = marginOf(w->cls());
+        w->resize(a.x - m, a.y - m, std::max(1, a.w + 2 * m), std::max(1, a.h + 2 * m));
+        if (ok && shownUpTo(h, frame)) {
+            w->show();
+        } else {
+            w->hide();
+        }
+    }
+    tw->redraw();
+    if (!tw->shown()) {
+        if (!tw->placed) {
+            place(tw);
+        }
+        tw->show();
+        tw->wait_for_expose();
+        tw->focusGiven = false;
+    }
+}
+
+// The innermost modal window gets the keyboard. Without a window manager
+// nobody else would hand it the X input focus.
+void giveFocus() {
+    State &s = state();
+    if (s.modal.empty()) {
+        return;
+    }
+    auto it = s.tops.find(s.modal.back());
+    if (it == s.tops.end() || !it->second->shown()) {
+        return;
+    }
+    TopWin *tw = it->second;
+    if (!tw->focusGiven) {
+        tw->focusGiven = true;
+        for (auto &[h, other] : s.tops) {
+            if (other != tw) {
+                other->focusGiven = false;
+            }
+        }
+        if (s.ownTitleBars) {
+            XRaiseWindow(fl_display, fl_xid(tw));
+            XSetInputFocus(fl_display, fl_xid(tw), RevertToParent, CurrentTime);
+        }
+        Fl::focus(tw);
+    }
+}
+
+void writeDump();
+
+}  // namespace
+
+const Units &units() { return g_units; }
+
+void initUnits() {
+    const char *fs = getenv("ORVANE_X11_FONTSIZE");
+    int size = fs != nullptr ? atoi(fs) : 0;
+    g_units.fontSize = size >= 6 && size <= 48 ? size : 12;
+    fl_font(FL_HELVETICA, g_units.fontSize);
+    g_units.lineH = fl_height();
+    g_units.descent = fl_descent();
+    const char sample[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    double avg = fl_width(sample) / (double)(sizeof sample - 1);
+    g_units.sx = avg / 4.0;
+    g_units.sy = g_units.lineH / 8.0;
+}
+
+int duX(int du) { return (int)std::lround(du * g_units.sx); }
+int duY(int du) { return (int)std::lround(du * g_units.sy); }
+
+Rect placeBottomLeft(const Rect &parent, const OvWinPos &pos) {
+    // Edges are converted, not sizes, so that controls that meet in the
+    // template meet on the screen.
+    int bottom = parent.y + parent.h;
+    int left = parent.x + duX(pos.x), right = parent.x + duX(pos.x + pos.cx);
+    int lower = bottom - duY(pos.y), upper = bottom - duY(pos.y + pos.cy);
+    return {left, upper, right - left, lower - upper};
+}
+
+State &state() {
+    static State *s = new State;  // used by FLTK's own exit-time handlers too
+    return *s;
+}
+
+OvHwnd topFrameOf(OvHwnd h) {
+    OvHwnd top = 0;
+    for (int guard = 0; h != 0 && h != OV_HWND_DESKTOP && guard < 64; ++guard) {
+        OvHwnd p = ovWinQueryParent(h);
+        if (p == OV_HWND_DESKTOP) {
+            top = h;
+            break;
+        }
+        h = p;
+    }
+    return top;
+}
+
+bool takesInput(OvHwnd top) {
+    const State &s = state();
+    return s.modal.empty() || s.modal.back() == top;
+}
+
+void sync() {
+    State &s = state();
+    if (!s.dirty) {
+        return;
+    }
+    s.dirty = false;
+    std::set<OvHwnd> shown;
+    for (OvHwnd f = ovWinFirstChild(OV_HWND_DESKTOP); f != 0; f = ovWinNextSibling(f)) {
+        if (isFrame(f) && ovWinIsVisible(f)) {
+            shown.insert(f);
+            syncTop(f);
+        }
+    }
+    std::vector<OvHwnd> gone;
+    for (auto &[h, tw] : s.tops) {
+        if (!ovWinIsWindow(h)) {
+            gone.push_back(h);
+        } else if (shown.count(h) == 0 && tw->shown()) {
+            tw->hide();
+        }
+    }
+    for (OvHwnd h : gone) {
+        dropTop(h);
+    }
+    giveFocus();
+    Fl::flush();
+    writeDump();
+}
+
+namespace {
+
+// ---- Geometry dump ---------------------------------------------------------
+
+const char *className(uint32_t cls) {
+    static const char *const names[] = {"?", "desktop", "frame", "label", "entry", "checkbox",
+                                        "radio", "button", "group", "spin", "combo", "mle",
+                                        "icon", "notebook"};
+    return cls < sizeof names / sizeof names[0] ? names[cls] : "?";
+}
+
+std::string oneLine(const char *t) {
+    std::string out;
+    for (const char *p = t; *p != '\0'; ++p) {
+        if (*p == '\n') {
+            out += "\\n";
+        } else if (*p == '\\') {
+            out += "\\\\";
+        } else {
+            out.push_back(*p);
+        }
+    }
+    return out;
+}
+
+// Where the window's top-left pixel is on the root window.
+void rootOf(TopWin *tw, int *x, int *y) {
+    *x = tw->x();
+    *y = tw->y();
+    if (tw->shown()) {
+        Window child;
+        XTranslateCoordinates(fl_display, fl_xid(tw), RootWindow(fl_display, fl_screen), 0, 0, x, y, &child);
+    }
+}
+
+// The state of every shown window, one line per window and control, root
+// window pixels, for tests and for looking at the layout. Written whole
+// through a temporary file, only when it changed.
+void writeDump() {
+    State &s = state();
+    if (s.dumpPath.empty()) {
+        return;
+    }
+    std::string out;
+    char line[512];
+    for (auto &[frame, tw] : s.tops) {
+        if (!tw->shown() || !tw->visible()) {
+            continue;
+        }
+        int rx, ry;
+        rootOf(tw, &rx, &ry);
+        OvWinInfo fi;
+        ovWinQueryInfo(frame, &fi);
+        Rect c = clientOf(tw);
+        Rect cb = tw->titleH > 0 ? tw->closeBox() : Rect{};
+        snprintf(line, sizeof line,
+                 "window %u id %u template %u modal %d msgbox %d top %d x %d y %d w %d h %d "
+                 "client %d %d %d %d close %d %d %d %d title ",
+                 frame, fi.id, ovDlgQueryTemplateId(frame), fi.modal ? 1 : 0, fi.msgBox ? 1 : 0,
+                 takesInput(frame) && !s.modal.empty() ? 1 : 0, rx, ry, tw->w(), tw->h(), rx + c.x,
+                 ry + c.y, c.w, c.h, rx + cb.x, ry + cb.y, cb.w, cb.h);
+        out += line;
+        out += oneLine(ovWinTextPtr(frame));
+        out += "\n";
+        std::vector<OvHwnd> order;
+        preorder(frame, order);
+        for (OvHwnd h : order) {
+            auto it = s.ctls.find(h);
+            OvWinInfo info;
+            if (it == s.ctls.end() || !ovWinQueryInfo(h, &info)) {
+                continue;
+            }
+            CtlWidget *w = it->second;
+            Rect r = w->core;
+            if (info.cls == OV_CLASS_COMBO) {
+                r = w->entryPart();
+            }
+            OvHwnd dlg = ovWinQueryParent(h);
+            snprintf(line, sizeof line,
+                     "control %u frame %u dialog %u parent %u id %u class %s x %d y %d w %d h %d "
+                     "du %d %d %d %d visible %d enabled %d checked %d focus %d value %d text ",
+                     h, frame, ovDlgQueryTemplateId(dlg), dlg, info.id, className(info.cls), rx + r.x,
+                     ry + r.y, r.w, r.h, info.pos.x, info.pos.y, info.pos.cx, info.pos.cy,
+                     w->visible() ? 1 : 0, info.enabled ? 1 : 0, info.checked ? 1 : 0,
+                     info.focused ? 1 : 0, info.spinValue);
+            out += line;
+            out += oneLine(ovWinTextPtr(h));
+            out += "\n";
+            if (info.cls == OV_CLASS_NOTEBOOK) {
+                std::vector<Rect> ts = w->tabs();
+                char buf[256];
+                for (size_t i = 0; i < ts.size(); ++i) {
+                    uint32_t id = ovNbQueryPageId(h, (uint32_t)i);
+                    ovNbQueryTabText(h, id, buf, sizeof buf);
+                    snprintf(line, sizeof line, "tab %u page %u selected %d x %d y %d w %d h %d text ", h, id,
+                             ovNbQuerySelected(h) == id ? 1 : 0, rx + ts[i].x, ry + ts[i].y, ts[i].w,
+                             ts[i].h);
+                    out += line;
+                    out += oneLine(buf);
+                    out += "\n";
+                }
+            }
+        }
+    }
+    dumpHelp(out);
+    if (out == s.lastDump) {
+        return;
+    }
+    s.lastDump = out;
+    std::string tmp = s.dumpPath + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "w");
+    if (f == nullptr) {
+        return;
+    }
+    fwrite(out.data(), 1, out.size(), f);
+    fclose(f);
+    rename(tmp.c_str(), s.dumpPath.c_str());
+}
+
+// ---- The renderer table ----------------------------------------------------
+
+bool hasScreen() { return openScreen(); }
+
+void created(OvHwnd) { state().dirty = true; }
+
+void changed(OvHwnd h, uint32_t what) {
+    State &s = state();
+    s.dirty = true;
+    if (what & OV_CHANGE_ICON) {
+        auto it = s.tops.find(h);
+        if (it != s.tops.end()) {
+            if (Fl_RGB_Image *img = iconImage(ovWinQueryIcon(h))) {
+                it->second->icon(img);
+            }
+        }
+    }
+}
+
+void destroyed(OvHwnd h) {
+    state().dirty = true;
+    dropCtl(h);
+    dropTop(h);
+}
+
+void runModal(OvHwnd frame) {
+    if (!openScreen()) {
+        return;
+    }
+    State &s = state();
+    s.modal.push_back(frame);
+    s.dirty = true;
+    sync();
+    while (!ovDlgIsDismissed(frame)) {
+        if (Fl::wait(0.25) < 0) {
+            break;  // the display is gone
+        }
+        sync();
+    }
+    s.modal.pop_back();
+    s.dirty = true;
+    sync();
+    if (s.modal.empty()) {
+        hideHelpWindows();
+        s.dirty = true;
+        sync();
+    }
+    XSync(fl_display, False);
+}
+
+void showHelp(OvHelp help, uint32_t panel) {
+    if (openScreen()) {
+        showHelpPanel(help, panel);
+        state().dirty = true;
+        sync();
+    }
+}
+
+void beep(uint32_t, uint32_t) {
+    if (openScreen()) {
+        fl_beep(FL_BEEP_DEFAULT);
+    }
+}
+
+const OvRenderer kRenderer = {"x11", hasScreen, created, changed, destroyed, runModal, showHelp, beep};
+
+}  // namespace
+
+}  // namespace ovx
+
+extern "C" __attribute__((visibility("default"))) const OvRenderer *ovRendererModule(void) {
+    return &ovx::kRenderer;
+}

@@ -1,0 +1,144 @@
+// Private pieces of the X11 renderer of the window model.
+//
+// The renderer is a view: every control of the model is one FLTK widget that
+// draws the model's state and turns mouse and keyboard input into the same
+// ovUser* calls the scripted user of the tests makes. Each top-level frame of
+// the model is one X11 window (TopWin); every window below it, page dialogs
+// of notebooks included, is a flat child widget of that window, placed by
+// the layout from the model's dialog units (origin bottom left).
+//
+// Everything runs on the thread that runs the modal dialog, inside the
+// model's lock; drawing reads the model directly.
+#pragma once
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Image.H>
+#include <FL/Fl_Widget.H>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orvane/window.h"
+#include "orvane/windowuser.h"
+
+namespace ovx {
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+// Dialog units from the system font: a horizontal unit is a quarter of the
+// average character width, a vertical unit an eighth of the line height.
+struct Units {
+    int fontSize = 12;
+    int lineH = 14;         // fl_height() of the system font
+    int descent = 3;
+    double sx = 1.5, sy = 1.75;
+};
+const Units &units();
+void initUnits();
+int duX(int du);
+int duY(int du);
+
+// Layout of the model's position rect pos inside a parent area (pixels,
+// top-left origin), with the model's bottom-left origin.
+Rect placeBottomLeft(const Rect &parent, const OvWinPos &pos);
+
+class TopWin;
+
+// The page area of a notebook whose own rect is core (below its tabs).
+Rect notebookPageArea(const Rect &core);
+
+// One control (or nested frame) drawn inside a top-level window.
+class CtlWidget : public Fl_Widget {
+public:
+    CtlWidget(OvHwnd h, uint32_t cls);
+    void draw() override;
+    int handle(int event) override;
+    OvHwnd hwnd() const { return h_; }
+    uint32_t cls() const { return cls_; }
+    // The control's own rect from the template, in window pixels; the widget
+    // itself may be larger by the decoration margin of its class.
+    Rect core;
+    // Multi-line editors keep their own scroll position.
+    int scrollLine = 0, scrollCol = 0;
+    bool pressed = false;   // a button held down by the mouse
+    // Combination boxes: the entry part (the drop-down list is a pop-up).
+    Rect entryPart() const;
+    // Spin buttons: the arrow column.
+    Rect arrows() const;
+    // Notebooks: the tab of each page in tab order, and the page area.
+    std::vector<Rect> tabs() const;
+    Rect pageArea() const;
+private:
+    OvHwnd h_;
+    uint32_t cls_;
+    void drawMle(const OvWinInfo &info, const char *text);
+    int handleMle(int event);
+};
+
+// One top-level frame of the model.
+class TopWin : public Fl_Double_Window {
+public:
+    TopWin(OvHwnd frame, int w, int h, const char *title);
+    int handle(int event) override;
+    void draw() override;
+    OvHwnd frame() const { return frame_; }
+    int titleH = 0;             // height of the drawn title bar (0: the window manager's)
+    int extraH = 0;             // message boxes grown to fit their text
+    std::string titleText;
+    Rect closeBox() const;
+    bool placed = false;        // given a screen position once
+    bool focusGiven = false;    // X input focus handed to it while it is on top
+private:
+    OvHwnd frame_;
+};
+
+// Renderer state of the process.
+struct State {
+    std::map<OvHwnd, TopWin *> tops;
+    std::map<OvHwnd, CtlWidget *> ctls;
+    std::vector<OvHwnd> modal;      // frames in a modal run, innermost last
+    bool dirty = true;
+    bool ownTitleBars = false;      // no window manager: titles drawn by us
+    std::string dumpPath;           // ORVANE_X11_DUMP
+    std::string lastDump;
+};
+State &state();
+
+// Top-level frame holding h (h itself for a top-level frame); 0 when none.
+OvHwnd topFrameOf(OvHwnd h);
+// Whether input may reach the top-level frame now: it is the innermost
+// modal frame, or no modal run is going on.
+bool takesInput(OvHwnd top);
+// Re-reads the model: windows shown or hidden, widgets made, placed and
+// removed, then redrawn; writes the geometry dump.
+void sync();
+// The person's keyboard: one key event of FLTK for the innermost modal frame.
+int handleKey(TopWin *from);
+// Help panels shown in windows of their own.
+void showHelpPanel(OvHelp help, uint32_t panel);
+bool isHelpWindow(Fl_Window *w);
+void hideHelpWindows();
+void dumpHelp(std::string &out);
+
+// Drawing helpers (x11paint.cpp).
+// Text with "~" marking the mnemonic letter, drawn left-aligned (align
+// FL_ALIGN_LEFT), centred or right-aligned inside r, vertically centred.
+void drawMnemonic(const char *text, const Rect &r, Fl_Align align, Fl_Color color);
+// Text without its "~", and the mnemonic letter (0 when none).
+std::string stripMnemonic(const char *text);
+char mnemonicOf(const char *text);
+void drawSystemIcon(uint32_t sysId, const Rect &r);
+void drawIconRes(const OvIconRes *res, const Rect &r);
+void drawIcon(OvHicon icon, const Rect &r);
+// An image of the icon for the window manager (NULL for system icons).
+Fl_RGB_Image *iconImage(OvHicon icon);
+void drawFocusRect(const Rect &r);
+void drawSunken(const Rect &r, Fl_Color fill);
+void drawRaised(const Rect &r, Fl_Color fill);
+void drawArrow(const Rect &r, bool up, bool active);
+
+}  // namespace ovx
