@@ -271,5 +271,5 @@ void wprintf(const char *title, const char *format, ...) {
         va_end(ap);
     }
     ovMsgBox(OV_HWND_DESKTOP, 0, format != nullptr ? text : nullptr, title, 0,
-             OV_MB_OK | OV_MB_NOICON | OV_MB_MOVEABLE);
+             OV_MB_OK | OV_MB_NOICON);
 }

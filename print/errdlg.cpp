@@ -20,7 +20,7 @@ void initDialog(OvHwnd dlg, const ERRDLGPARAMS *params) {
         // snprintf cuts a long message number at the title buffer.
         snprintf(title, sizeof title, "%s - Error %.*s", port, (int)(colon - msg), msg);
         text = colon + 1;
-        while (*text == ' ' || *text == '\t') {
+        while (*text == ' ') {
             ++text;
         }
     } else {

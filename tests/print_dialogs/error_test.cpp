@@ -17,7 +17,8 @@ TEST_F(ErrorDialog, TitleAndTextFromTheErrorMessage) {
     } cases[] = {
         {"1234: Printer out of paper.", "\\PIPE\\LPD0 - Error 1234", "Printer out of paper."},
         {"JOBRELAYD not running.", "\\PIPE\\LPD0 - Error", "JOBRELAYD not running."},
-        {"E7:\t  two: colons", "\\PIPE\\LPD0 - Error E7", "two: colons"},
+        {"E7:  two: colons", "\\PIPE\\LPD0 - Error E7", "two: colons"},
+        {"E8: \tkept tab", "\\PIPE\\LPD0 - Error E8", "\tkept tab"},  // only blanks skipped
         {": no number", "\\PIPE\\LPD0 - Error ", "no number"},
         {"", "\\PIPE\\LPD0 - Error", ""},
         {longNumber + ": cut", longTitle, "cut"},

@@ -19,8 +19,10 @@ void DialogTest::TearDown() {
 
 void DialogTest::thunk(OvHwnd frame, void *ctx) {
     auto *t = static_cast<DialogTest *>(ctx);
-    if (ovMsgBoxQuery(frame, nullptr)) {
-        t->boxes.push_back({text(frame, 0), text(frame, OV_MBCTL_TEXT)});
+    uint32_t style = 0;
+    if (ovMsgBoxQuery(frame, &style)) {
+        t->boxes.push_back({text(frame, 0), text(frame, OV_MBCTL_TEXT), style, ovWinQueryParent(frame),
+                            ovWinQueryOwner(frame)});
         ovUserAnswer(frame, OV_MBID_OK);
         return;
     }

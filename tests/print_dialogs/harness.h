@@ -15,6 +15,8 @@
 
 struct Box {
     std::string title, text;
+    uint32_t style;
+    OvHwnd parent, owner;
 };
 
 class DialogTest : public OvTempEnv {

@@ -249,6 +249,12 @@ TEST_F(SettingsDialog, FailureMessageBoxes) {
     EXPECT_EQ(boxes[0].text, "ovWinSetPtr: error=8");
     EXPECT_EQ(boxes[1].title, "Error");
     EXPECT_EQ(boxes[1].text.rfind("ovWinQueryPtr: error=", 0), 0u);
+    for (const Box &b : boxes) {
+        // On the desktop, no owner, just an OK button and no icon.
+        EXPECT_EQ(b.style, (uint32_t)(OV_MB_OK | OV_MB_NOICON));
+        EXPECT_EQ(b.parent, (OvHwnd)OV_HWND_DESKTOP);
+        EXPECT_EQ(b.owner, 0u);
+    }
     EXPECT_EQ(stored("SPARAMPREFIX"), "<absent>");
     // The record cannot be read back at OK.
     boxes.clear();
