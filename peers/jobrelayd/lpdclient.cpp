@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "orvane/timescale.h"
@@ -41,14 +42,30 @@ void say(char text[RELAY_TEXT_SIZE], uint32_t code, const char *fmt, ...) {
     va_end(ap);
 }
 
+// Set while delivering: a stopping daemon ends its waits early.
+std::atomic<const std::atomic<bool> *> gStop{nullptr};
+
+// poll() for one descriptor in short slices, so that a stop is seen; 0 on
+// time-out or stop.
 int waitFor(int fd, short events, int64_t ms) {
-    struct pollfd p = {fd, events, 0};
-    int64_t scaled = ovScaledMs(ms);
-    int r;
-    do {
-        r = poll(&p, 1, static_cast<int>(scaled));
-    } while (r < 0 && errno == EINTR);
-    return r;
+    constexpr int64_t kSliceMs = 100;
+    int64_t left = ovScaledMs(ms);
+    for (;;) {
+        const std::atomic<bool> *stop = gStop.load();
+        if (stop != nullptr && stop->load()) {
+            return 0;
+        }
+        struct pollfd p = {fd, events, 0};
+        int64_t slice = left < kSliceMs ? left : kSliceMs;
+        int r = poll(&p, 1, static_cast<int>(slice));
+        if (r != 0 && !(r < 0 && errno == EINTR)) {
+            return r;
+        }
+        left -= slice;
+        if (left <= 0) {
+            return 0;
+        }
+    }
 }
 
 bool sendAll(int fd, const void *data, size_t n) {
@@ -224,6 +241,7 @@ std::string controlFile(const JobInfo *job, const std::string &host, const std::
 
 uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {
     text[0] = '\0';
+    gStop = job->stop;
     const LPDPORT *s = job->settings;
     if (s->Server[0] == '\0') {
         say(text, RELAY_NO_SERVER, "No LPD server is set for port %s.", job->portName);
@@ -283,7 +301,10 @@ uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_
             }
         }
     }
-    if (rc == RELAY_LOST) {
+    if (rc == RELAY_LOST && job->stop != nullptr && job->stop->load()) {
+        rc = RELAY_STOPPING;
+        say(text, rc, "JOBRELAYD stopped before the job was delivered.");
+    } else if (rc == RELAY_LOST) {
         say(text, rc, "The connection to LPD server %s broke or timed out.", host);
     }
     close(fd);

@@ -198,7 +198,7 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
                 rc = RELAY_DATA;
                 snprintf(text, sizeof text, "%u: JOBRELAYD could not read the settings of %s.", rc, p->name);
             } else {
-                JobInfo job = {settings, p->name, number, cfg->lpdPort};
+                JobInfo job = {settings, p->name, number, cfg->lpdPort, cfg->stop};
                 rc = lpdDeliver(&job, &spool, text);
                 fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u (%lld ms in, %lld ms out)\n",
                         p->name, number, static_cast<unsigned long long>(spool.size), settings->Server,
@@ -217,13 +217,14 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
         // The same signal starts the next job. The lock is kept until the
         // driver has taken the result (it resets the signal, then asks for
         // the lock), so no post seen after the release can be this one.
-        // A driver that never takes it is given up on.
+        // A driver that never takes it is given up on; when the daemon stops,
+        // the post is left for a driver that is still on its way.
         int64_t until = ovNowMs() + ovScaledMs(kTakenMs);
         uint32_t count = 1;
         while (ovEventQuery(p->start, &count) == OV_OK && count > 0 && ovNowMs() < until && !cfg->stop->load()) {
             usleep(100);
         }
-        if (count > 0) {
+        if (count > 0 && !cfg->stop->load()) {
             ovEventReset(p->start, nullptr);
         }
         ovMutexRelease(p->lock);

@@ -47,6 +47,7 @@ struct JobInfo {
     const char *portName;
     uint32_t jobNumber;     // 0 .. 999
     uint16_t defaultPort;   // TCP port when Server names none
+    const std::atomic<bool> *stop;  // set when the daemon stops
 };
 uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]);
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,17 +78,44 @@ TEST_F(SpoolTest, NoDaemonAtJobStart) {
     EXPECT_EQ(seen[0].text, "JOBRELAYD not running.");
 }
 
+// A server that accepts and never answers keeps the daemon in the job.
+class StallServer {
+public:
+    StallServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        listen(fd_, 4);
+        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+        address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    }
+    ~StallServer() {
+        if (conn_ >= 0) {
+            close(conn_);
+        }
+        close(fd_);
+    }
+    const std::string &address() const { return address_; }
+    // Waits (10 s at most) for the daemon to connect.
+    bool accepted() {
+        pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) {
+            return false;
+        }
+        conn_ = accept(fd_, nullptr, nullptr);
+        return conn_ >= 0;
+    }
+private:
+    int fd_ = -1, conn_ = -1;
+    std::string address_;
+};
+
 TEST_F(SpoolTest, DaemonKilledWhileItHoldsTheLock) {
-    // A server that accepts and never answers keeps the daemon in the job.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
-    installPort(kPort, ("127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str(), "lp");
+    StallServer stall;
+    installPort(kPort, stall.address().c_str(), "lp");
     pid_t daemon = startDaemon();
     std::string file = writeFile("job.txt", "stuck job\n");
     std::atomic<bool> done{false};
@@ -96,9 +124,7 @@ TEST_F(SpoolTest, DaemonKilledWhileItHoldsTheLock) {
         ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep);
         done = true;
     });
-    pollfd p = {listener, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 10000), 1);
-    int conn = accept(listener, nullptr, nullptr);
+    ASSERT_TRUE(stall.accepted());
     OvHsem lock = 0;
     ASSERT_EQ(ovMutexOpen("\\SEM32\\PIPE\\LPD0\\LPRRC", &lock), OV_OK);
     int32_t owner = 0;
@@ -115,8 +141,27 @@ TEST_F(SpoolTest, DaemonKilledWhileItHoldsTheLock) {
     EXPECT_EQ(seen[0].title, "\\PIPE\\LPD0 - Error");
     EXPECT_EQ(seen[0].text, "JOBRELAYD not running.");
     ovMutexClose(lock);
-    close(conn);
-    close(listener);
+}
+
+TEST_F(SpoolTest, DaemonStoppedDuringAJobEndsItCleanly) {
+    StallServer stall;
+    installPort(kPort, stall.address().c_str(), "lp");
+    startDaemon();
+    std::string file = writeFile("job.txt", "job cut short\n");
+    OvSplJobReport rep{};
+    std::thread job([&] { ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep); });
+    ASSERT_TRUE(stall.accepted());
+    int status = stopDaemon(SIGTERM);
+    job.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(rep.termRc, OV_OK);
+    ASSERT_EQ(seen.size(), 1u);
+    // The text is there if the driver read it before the daemon was gone.
+    EXPECT_TRUE(seen[0].text == "JOBRELAYD stopped before the job was delivered." ||
+                seen[0].text == "JOBRELAYD not running.")
+        << seen[0].text;
+    OvHsem h = 0;
+    EXPECT_EQ(ovEventOpen("\\SEM32\\PIPE\\LPD0\\LPR", &h), OV_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(SpoolTest, ServerDownOrRefusingShowsTheDaemonsText) {

@@ -108,9 +108,9 @@ pid_t SpoolFixture::startDaemon(const std::vector<std::string> &ports) {
     return pid;
 }
 
-void SpoolFixture::stopDaemon(int sig) {
+int SpoolFixture::stopDaemon(int sig) {
     if (daemon_ <= 0) {
-        return;
+        return -1;
     }
     kill(daemon_, sig);
     int status = 0;
@@ -122,6 +122,7 @@ void SpoolFixture::stopDaemon(int sig) {
         waitpid(daemon_, &status, 0);
     }
     daemon_ = -1;
+    return status;
 }
 
 int SpoolFixture::startLpd() {

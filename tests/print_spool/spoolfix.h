@@ -27,8 +27,9 @@ protected:
 
     // jobrelayd serving the ports (default \PIPE\LPD0); its pid.
     pid_t startDaemon(const std::vector<std::string> &ports = {});
-    // Ends the daemon with sig and waits for it.
-    void stopDaemon(int sig);
+    // Ends the daemon with sig and waits for it (5 s, then SIGKILL); its
+    // wait status, -1 when none ran.
+    int stopDaemon(int sig);
     // The private LPD server on a free loopback port, queue lp; its port.
     int startLpd();
     // Installs the port and stores its settings.
