@@ -105,13 +105,15 @@ bool readVarBind(Cursor &c, snmp_dpi_set_packet *vb) {
     }
     vb->type = fixed[0];
     vb->value_len = (uint16_t)dpiGetU16(fixed + 1);
+    // A wrong integer length is judged from the length field alone, before
+    // the value octets are looked for.
+    if ((vb->type & SNMP_TYPE_INTEGER_BIT) != 0 && vb->value_len != 4) {
+        fprintf(stderr, "pDPIset: Invalid packet, integer length %d\n", vb->value_len);
+        return false;
+    }
     const unsigned char *raw;
     if (!take(c, vb->value_len, &raw)) {
         truncated("pDPIset");
-        return false;
-    }
-    if ((vb->type & SNMP_TYPE_INTEGER_BIT) != 0 && vb->value_len != 4) {
-        fprintf(stderr, "pDPIset: Invalid packet, integer length %d\n", vb->value_len);
         return false;
     }
     if (vb->value_len == 0) {
