@@ -41,7 +41,7 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     OvRunResult r = ovRun({ovBin("spooler"), "install", kPort});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = ovRun({ovBin("spooler"), "configure", kPort, "server=" + lpdAddress(), "printer=lp", "source=tester-host",
-               "user=alice", "mailto=bob", "class=ACCOUNTS", "flags=0x03", "control=Zextra one\\nYline two"});
+               "user=alice", "mailto=bob", "class=ACCOUNTS", "flags=0x43", "filter=p", "control=Zextra one\\nYline two"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Larger than the pipe and than the daemon's memory part.
     std::string data = jobData(5 << 20);
@@ -60,7 +60,7 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     // lpd keeps each control-file line as "letter=value".
     std::string control = ovReadFile(hf[0]);
     for (const char *line : {"\nH=tester-host\n", "\nP=alice\n", "\nC=ACCOUNTS\n", "\nL=alice\n", "\nM=bob\n",
-                             "\nZ=extra one\n", "\nY=line two\n", "format=l"}) {
+                             "\nZ=extra one\n", "\nY=line two\n", "format=p"}) {
         EXPECT_NE(control.find(line), std::string::npos) << line << " in\n" << control;
     }
 }
@@ -217,6 +217,19 @@ TEST_F(SpoolTest, RetryRestartsTheJobOnce) {
     EXPECT_EQ(ovReadFile(df[0]), "retried job\n");
 }
 
+TEST_F(SpoolTest, RestartsAreBoundedByTheSpooler) {
+    installPort(kPort, ("127.0.0.1:" + std::to_string(freePort())).c_str(), "lp");
+    startDaemon();
+    onError = [](OvHwnd frame) { ovUserClickId(frame, ID_ERR_RETRY); };
+    OvSplJobReport rep{};
+    std::string file = writeFile("job.txt", "never delivered\n");
+    EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 2, &rep), OV_ERROR_GENERAL_FAILURE);
+    EXPECT_EQ(rep.runs, 3u);
+    EXPECT_EQ(rep.restarts, 2u);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(ovSplTakeRestart(kPort));  // the last request was taken, not left for the next job
+}
+
 TEST_F(SpoolTest, SetupStoresNewSettingsBeforeTheRestart) {
     startLpd();
     installPort(kPort, ("127.0.0.1:" + std::to_string(freePort())).c_str(), "lp");
@@ -276,6 +289,9 @@ TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
     }
     EXPECT_EQ(LprGet32(static_cast<uint8_t *>(table) + 12 * LPR_ENTRY_SIZE), 0u);
     EXPECT_EQ(awaitSpool("dfA", 2).size(), 2u);
+    std::vector<std::string> hf = awaitSpool("hfA", 2);
+    ASSERT_FALSE(hf.empty());
+    EXPECT_NE(ovReadFile(hf[0]).find("format=l"), std::string::npos);  // no filter: printed as it is
     ovShmClose(table);
 }
 
