@@ -82,7 +82,7 @@ extern "C" unsigned char *mkMIBquery(int packet_type, const char *object_id, con
         made = hdr->packet_body != nullptr;
         break;
     default:
-        fprintf(stderr, "mkMIBquery: Unknown packet_type: %d\n", packet_type);
+        dpiError("mkMIBquery: Unknown packet_type: %d\n", packet_type);
         made = false;
         break;
     }

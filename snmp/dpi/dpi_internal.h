@@ -16,6 +16,11 @@ extern size_t dpiWritePos;
 // The trace switch that DPIdebug sets.
 extern int32_t dpiTraceLevel;
 
+// Prints a one-line diagnostic to standard error. Trace lines still waiting
+// in standard output's buffer go out first, so the two streams keep the order
+// in which the lines were made when they end up in the same place.
+void dpiError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 // Every record, text and value block comes from these (released with free).
 // dpiFailAfter is a fault-injection hook for the tests: while it is >= 0,
 // that many more allocations succeed, the next one fails and the hook

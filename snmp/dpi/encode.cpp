@@ -52,7 +52,7 @@ int encodeBody(const snmp_dpi_hdr *hdr) {
         return resp->ret_data != nullptr ? cDPIset(resp->ret_data) : 0;
     }
     default:
-        fprintf(stderr, "cDPIpacket: Unknown packet_type: %d\n", hdr->packet_type);
+        dpiError("cDPIpacket: Unknown packet_type: %d\n", hdr->packet_type);
         return -1;
     }
 }
@@ -88,7 +88,7 @@ extern "C" int cDPIset(snmp_dpi_set_packet *list) {
         }
         const bool integer = (vb->type & SNMP_TYPE_INTEGER_BIT) != 0;
         if (integer && vb->value_len != 4) {
-            fprintf(stderr, "cDPIset: Invalid packet, integer length %d\n", vb->value_len);
+            dpiError("cDPIset: Invalid packet, integer length %d\n", vb->value_len);
             return -1;
         }
         // One bounds check for the whole var bind: text, type, length, value.

@@ -63,7 +63,7 @@ TextRead takeText(Cursor &c, char **out) {
 bool tracing() { return dpiTraceLevel != 0; }
 
 void truncated(const char *step) {
-    fprintf(stderr, "%s: Invalid packet, truncated\n", step);
+    dpiError("%s: Invalid packet, truncated\n", step);
 }
 
 // Reads the text at the cursor into *out; reports a truncation for step.
@@ -108,7 +108,7 @@ bool readVarBind(Cursor &c, snmp_dpi_set_packet *vb) {
     // A wrong integer length is judged from the length field alone, before
     // the value octets are looked for.
     if ((vb->type & SNMP_TYPE_INTEGER_BIT) != 0 && vb->value_len != 4) {
-        fprintf(stderr, "pDPIset: Invalid packet, integer length %d\n", vb->value_len);
+        dpiError("pDPIset: Invalid packet, integer length %d\n", vb->value_len);
         return false;
     }
     const unsigned char *raw;

@@ -79,7 +79,7 @@ extern "C" void fDPIparse(snmp_dpi_hdr *hdr) {
         break;
     default:
         // The body's shape is unknown, so it is left alone.
-        fprintf(stderr, "fDPIparse: Unknown packet_type: %d\n", hdr->packet_type);
+        dpiError("fDPIparse: Unknown packet_type: %d\n", hdr->packet_type);
         break;
     }
     free(hdr);

@@ -3,6 +3,8 @@
 // record comes from.
 #include "dpi_internal.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 unsigned char dpiPacketBuffer[DPI_PACKET_BUFFER_SIZE];
@@ -25,6 +27,14 @@ bool injectedFault() {
 }
 
 }  // namespace
+
+void dpiError(const char *format, ...) {
+    fflush(stdout);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+}
 
 void *dpiMalloc(size_t n) {
     return injectedFault() ? nullptr : malloc(n);

@@ -30,16 +30,16 @@ bool dpiKnownType(int type) {
 snmp_dpi_set_packet *dpiNewVarBind(const char *op, const char *object_id, int type, int value_len,
                                    const void *value) {
     if (!dpiKnownType(type)) {
-        fprintf(stderr, "%s: Unknown SNMP_TYPE: %d\n", op, type);
+        dpiError("%s: Unknown SNMP_TYPE: %d\n", op, type);
         return nullptr;
     }
     // The length field has 16 bits; a longer value cannot be described.
     if (value_len < 0 || value_len > kMaxValueLen) {
-        fprintf(stderr, "%s: Invalid value_len: %d\n", op, value_len);
+        dpiError("%s: Invalid value_len: %d\n", op, value_len);
         return nullptr;
     }
     if (value_len > 0 && value == nullptr) {
-        fprintf(stderr, "%s: No value for value_len: %d\n", op, value_len);
+        dpiError("%s: No value for value_len: %d\n", op, value_len);
         return nullptr;
     }
     snmp_dpi_set_packet *vb = static_cast<snmp_dpi_set_packet *>(dpiCalloc(sizeof *vb));

@@ -282,6 +282,43 @@ TEST(DpiParse, TraceOutput) {
     }
 }
 
+// Trace and error lines sent to one file keep the order they were made in,
+// although standard output is buffered there and standard error is not.
+TEST(DpiParse, TraceAndErrorsKeepTheirOrderInOneFile) {
+    fflush(stdout);
+    fflush(stderr);
+    char tmpl[] = "/tmp/dpiorder-XXXXXX";
+    const int file = mkstemp(tmpl);
+    ASSERT_GE(file, 0);
+    unlink(tmpl);
+    const int savedOut = dup(1), savedErr = dup(2);
+    dup2(file, 1);
+    dup2(file, 2);
+    DPIdebug(1);
+    {
+        Hdr h = parse(packet(3, cat({varBind("1.1", 2, {'x'}), varBind("1.2", 0x81, {0, 1})})));
+        EXPECT_TRUE(h);
+    }
+    DPIdebug(0);
+    fflush(stdout);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    std::string all;
+    char buf[512];
+    ssize_t n;
+    for (off_t off = 0; (n = pread(file, buf, sizeof buf, off)) > 0; off += n) {
+        all.append(buf, (size_t)n);
+    }
+    close(file);
+    EXPECT_EQ(all,
+              "pDPIpacket: Major=2, Minor=1, Release=1, Type=SNMP_DPI_SET\n"
+              "pDPIset: oid=1.1, type='02'H, value_len=1\n"
+              "         value='78'H\n"
+              "pDPIset: Invalid packet, integer length 2\n");
+}
+
 TEST(DpiParse, SilentWithTheSwitchOff) {
     Capture cap;
     Hdr a = parse(kSetAb);
