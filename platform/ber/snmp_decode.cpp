@@ -2,8 +2,11 @@
 //
 // The tree comes from ps2pe, so its sizes are already bounded; what is checked
 // here is the grammar: each member's class, form and tag, the exact number of
-// members, and that every value fits its field. Integers must be in their
-// shortest form (X.690 8.3.2). On any failure everything built so far is freed.
+// members, and that every value fits its field. Integers are read leniently,
+// as agents write them: redundant leading octets are passed over, and a
+// Counter, Gauge or TimeTicks written as a negative number of up to four
+// octets is taken as its 32-bit pattern. On any failure everything built so
+// far is freed.
 #include "orvane/ber.h"
 
 #include <stdlib.h>
@@ -17,15 +20,20 @@ bool is(const OvPe *pe, int cls, int constructed, unsigned id) {
     return pe != nullptr && pe->cls == cls && pe->constructed == constructed && pe->id == id;
 }
 
-// A signed integer of at most maxOctets contents octets, shortest form.
+// A signed integer of at most maxOctets contents octets once redundant
+// leading octets (00 before a clear top bit, FF before a set one) are
+// passed over.
 bool intValue(const OvPe *pe, size_t maxOctets, int64_t *out) {
-    if (pe->constructed || pe->len == 0 || pe->len > maxOctets) {
+    if (pe->constructed || pe->len == 0) {
         return false;
     }
     BerCursor c = berCursor(pe->data, pe->len);
     unsigned char first = 0, o = 0;
     berGetOctet(&c, &first);
-    if (c.left > 0 && ((first == 0x00 && (c.p[0] & 0x80) == 0) || (first == 0xFF && (c.p[0] & 0x80) != 0))) {
+    while (c.left > 0 && ((first == 0x00 && (c.p[0] & 0x80) == 0) || (first == 0xFF && (c.p[0] & 0x80) != 0))) {
+        berGetOctet(&c, &first);
+    }
+    if (c.left + 1 > maxOctets) {
         return false;
     }
     int64_t v = (first & 0x80) ? -1 : 0;
@@ -47,9 +55,11 @@ bool int32Of(const OvPe *pe, int32_t *out) {
 }
 
 // Counter, Gauge, TimeTicks: INTEGER (0..4294967295), so five octets at most.
+// Some agents write values of 2^31 and more in four octets, top bit set; a
+// negative value is therefore kept as its 32-bit pattern.
 bool uint32Of(const OvPe *pe, unsigned tag, uint32_t *out) {
     int64_t v = 0;
-    if (!is(pe, OV_PE_APPL, 0, tag) || !intValue(pe, 5, &v) || v < 0 || v > 0xFFFFFFFFll) {
+    if (!is(pe, OV_PE_APPL, 0, tag) || !intValue(pe, 5, &v) || v < INT32_MIN || v > 0xFFFFFFFFll) {
         return false;
     }
     *out = static_cast<uint32_t>(v);

@@ -83,7 +83,10 @@ int main(int argc, char **argv) {
         if (s == SECTIONS) {
             return usage(prog);
         }
-        gFlags[s]++;
+        // The flag stops at its top: a keyword named 65536 times still runs.
+        if (gFlags[s] < UINT16_MAX) {
+            gFlags[s]++;
+        }
     }
     // The socket library needs no start-up here; a missing stack shows up
     // when the port is created.

@@ -140,10 +140,20 @@ std::vector<DecodeCase> decodeCases() {
         {"high tag number", {0x3f, 0x81, 0x00, 0x00}, true, {}},
         {"member longer than its parent", {0x30, 0x03, 0x02, 0x05, 0x00}, true, {}},
         {"request-id of five octets", message(pdu(0xA2, {1, 0, 0, 0, 0}, {0}, {0}, {})), true, {}},
-        {"non-minimal integer", message(pdu(0xA2, {0, 1}, {0}, {0}, {})), true, {}},
+        // Integers with redundant leading octets, as some agents write them,
+        // are read by value and re-encoded in the shortest form.
+        {"padded integers", message(pdu(0xA2, {0, 0, 0, 0, 1}, {0xff, 0xff}, {0, 0, 0, 0}, {})), false,
+         message(pdu(0xA2, {1}, {0xff}, {0}, {}))},
+        {"padded request-id of 2^31", message(pdu(0xA2, {0, 0x80, 0, 0, 0}, {0}, {0}, {})), true, {}},
         {"empty integer", message(pdu(0xA2, {}, {0}, {0}, {})), true, {}},
         {"error-status 6", message(pdu(0xA2, {1}, {6}, {0}, {})), true, {}},
-        {"negative counter", response(vb(kSysDescrOid, T(0x41, {0xff}))), true, {}},
+        // A Counter written as a negative number keeps its 32-bit pattern:
+        // 80 00 00 00 is 2^31, ff is 2^32-1.
+        {"counter 2^31 in four octets", response(vb(kSysDescrOid, T(0x41, {0x80, 0, 0, 0}))), false,
+         response(vb(kSysDescrOid, T(0x41, {0, 0x80, 0, 0, 0})))},
+        {"negative counter", response(vb(kSysDescrOid, T(0x41, {0xff}))), false,
+         response(vb(kSysDescrOid, T(0x41, {0, 0xff, 0xff, 0xff, 0xff})))},
+        {"counter below -2^31", response(vb(kSysDescrOid, T(0x41, {0xff, 0x7f, 0xff, 0xff, 0xff}))), true, {}},
         {"counter of six octets", response(vb(kSysDescrOid, T(0x41, {0, 1, 0, 0, 0, 0}))), true, {}},
         {"ticks of five octets above 2^32", response(vb(kSysDescrOid, T(0x43, {1, 0, 0, 0, 0}))), true, {}},
         {"address of three octets", response(vb(kSysDescrOid, T(0x40, {1, 2, 3}))), true, {}},

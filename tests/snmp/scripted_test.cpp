@@ -257,6 +257,10 @@ TEST_F(Scripted, TablesAndTheFixedSectionOrder) {
     OvRunResult reversed = mibscan({"tcp", "sys"});
     EXPECT_EQ(twice.out, kSysOut + kTcpOut);
     EXPECT_EQ(reversed.out, kSysOut + kTcpOut);
+    // However often a keyword is named (its flag is 16 bits), it runs once.
+    OvRunResult many = mibscan(std::vector<std::string>(65536, "sys"));
+    EXPECT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(many.out, kSysOut);
 }
 
 TEST_F(Scripted, CommandLineAndStartUpFailures) {

@@ -254,8 +254,11 @@ int encode_SNMP_Message(OvPe **pe, const SnmpMessage *msg);
  * into *msg. Fails (with *msg NULL and nothing leaked) on any departure:
  * wrong tags or forms, missing or extra members, integers wider than their
  * field or outside its range (error-status above 5, generic-trap outside
- * 0..6, negative Counter, Gauge or TimeTicks), an IpAddress not four octets,
- * a NULL with contents, a malformed object identifier. */
+ * 0..6, a Counter, Gauge or TimeTicks below -2^31), an IpAddress not four
+ * octets, a NULL with contents, a malformed object identifier. Integers may
+ * carry redundant leading octets; a negative Counter, Gauge or TimeTicks
+ * (as agents write values of 2^31 and more in four octets) is kept as its
+ * 32-bit pattern. */
 int decode_SNMP_Message(const OvPe *pe, SnmpMessage **msg);
 /* Prints an element tree, one element a line, to standard error (at most
  * 32 contents octets of each primitive, in hex). */
