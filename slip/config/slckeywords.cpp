@@ -56,95 +56,89 @@ int slcWordIs(const SlcToken *tok, const char *keyword) {
     return wordIs(tok, keyword);
 }
 
+
 }  // extern "C"
 
 namespace {
 
-// For each lower-case first letter, the set of entries of a table whose
-// keyword starts with it (bit i for entry i), derived from the table when the
-// module is compiled. A lookup then compares only those entries, lowest index
-// first, which finds the same entry as comparing every keyword in order.
-struct FirstLetterIndex {
-    uint32_t entries[256];
-    unsigned char length[32];   // length of each entry's keyword
-    bool usable;                // false for a table of more than 32 entries
-    constexpr explicit FirstLetterIndex(const SlcKeyword *table) : entries(), length(), usable(true) {
+// Keyword lookup by a perfect hash, derived from a table when the module is
+// compiled: a word's slot is given by its length and the sum of its first and
+// last characters with bit 0x20 set, and holds the one entry that can match.
+// Every keyword is made of lower-case letters, so a word matches when each of
+// its characters with bit 0x20 set equals the keyword's: for a lower-case
+// letter k, c | 0x20 == k holds for c == k and for its capital, and for no
+// other c (a NUL included). The comparison takes 16 characters at once, with
+// the token's characters past its length masked off.
+constexpr int kHashLongest = 16;
+constexpr int kHashEntries = 32;
+
+struct KeywordHash {
+    unsigned char slot[(kHashLongest + 1) * 32];     // entry index + 1, or 0
+    unsigned char text[kHashEntries][kHashLongest];  // keyword, padded with NULs
+    unsigned char mask[kHashEntries][kHashLongest];  // 0xff over the keyword
+    bool usable;                                     // the table fits the scheme
+    static constexpr int slotOf(int len, char first, char last) {
+        return len * 32 + (((first | 0x20) + (last | 0x20)) & 31);
+    }
+    constexpr explicit KeywordHash(const SlcKeyword *table) : slot(), text(), mask(), usable(true) {
         for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
+            const char *kw = table[i].keyword;
             int len = 0;
-            while (table[i].keyword[len] != '\0') {
-                len++;
+            for (; kw[len] != '\0'; len++) {
+                if (i >= kHashEntries || len >= kHashLongest || kw[len] < 'a' || kw[len] > 'z') {
+                    usable = false;
+                    return;
+                }
+                text[i][len] = static_cast<unsigned char>(kw[len]);
+                mask[i][len] = 0xff;
             }
-            if (i >= 32 || len > 255) {
-                usable = false;
+            if (len == 0 || slot[slotOf(len, kw[0], kw[len - 1])] != 0) {
+                usable = false;   // an empty keyword, or two keywords in one slot
                 return;
             }
-            entries[static_cast<unsigned char>(table[i].keyword[0])] |= 1u << i;
-            length[i] = static_cast<unsigned char>(len);
+            slot[slotOf(len, kw[0], kw[len - 1])] = static_cast<unsigned char>(i + 1);
         }
     }
 };
 
-// ASCII letters folded to lower case, every other character kept.
-struct LowerCase {
-    unsigned char of[256];
-    constexpr LowerCase() : of() {
-        for (int c = 0; c < 256; c++) {
-            of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-        }
-    }
-};
-constexpr LowerCase kLower;
+constexpr KeywordHash kCommandHash(slcCommandTable);
+constexpr KeywordHash kParmHash(slcParmTable);
+static_assert(kCommandHash.usable && kParmHash.usable, "the keyword tables fit the perfect hash");
 
-// wordIs for a keyword whose length is known.
-inline bool sameWord(const SlcToken *tok, const char *keyword, int length) {
-    if (tok->length != length) {
-        return false;
-    }
-    for (int i = 0; i < length; i++) {
-        if (kLower.of[static_cast<unsigned char>(tok->text[i])] != static_cast<unsigned char>(keyword[i])) {
-            return false;
-        }
-    }
-    return true;
+inline uint64_t load8(const void *p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
 }
 
-constexpr FirstLetterIndex kCommandIndex(slcCommandTable);
-constexpr FirstLetterIndex kParmIndex(slcParmTable);
-
-const FirstLetterIndex *indexOf(const SlcKeyword *table) {
-    const FirstLetterIndex *index = table == slcParmTable     ? &kParmIndex
-                                    : table == slcCommandTable ? &kCommandIndex
-                                                               : nullptr;
-    return index && index->usable ? index : nullptr;
+int hashLookup(const KeywordHash &h, const SlcToken *tok) {
+    int len = tok->length;
+    if (len <= 0 || len > kHashLongest) {
+        return -1;
+    }
+    int i = h.slot[KeywordHash::slotOf(len, tok->text[0], tok->text[len - 1])] - 1;
+    if (i < 0) {
+        return -1;
+    }
+    constexpr uint64_t kBit20 = 0x2020202020202020ull;
+    uint64_t diff = ((load8(tok->text) | kBit20) ^ load8(h.text[i])) & load8(h.mask[i]);
+    diff |= ((load8(tok->text + 8) | kBit20) ^ load8(h.text[i] + 8)) & load8(h.mask[i] + 8);
+    return diff == 0 ? i : -1;
 }
 
 }  // namespace
 
-extern "C" {
-
-int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table) {
-    if (tok->length <= 0) {
-        return -1;   // no keyword is empty
+extern "C" int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table) {
+    if (table == slcParmTable) {
+        return hashLookup(kParmHash, tok);
     }
-    unsigned char first = static_cast<unsigned char>(tok->text[0]);
-    if (first >= 'A' && first <= 'Z') {
-        first = static_cast<unsigned char>(first + ('a' - 'A'));
-    }
-    if (const FirstLetterIndex *index = indexOf(table)) {
-        for (uint32_t set = index->entries[first]; set != 0; set &= set - 1) {
-            int i = __builtin_ctz(set);
-            if (sameWord(tok, table[i].keyword, index->length[i])) {
-                return i;
-            }
-        }
-        return -1;
+    if (table == slcCommandTable) {
+        return hashLookup(kCommandHash, tok);
     }
     for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
-        if (static_cast<unsigned char>(table[i].keyword[0]) == first && wordIs(tok, table[i].keyword)) {
+        if (wordIs(tok, table[i].keyword)) {
             return i;
         }
     }
     return -1;
 }
-
-}  // extern "C"

@@ -22,6 +22,7 @@ struct Reader {
     int len;                              // characters of text in `line`
     int pos;                              // cursor into `line`
     long long lineNo;                     // counted from 0
+    int lineOut;                          // lineNo + 1 as reported
     long long colNo;                      // counted from 0
     bool pieceEndedLine;                  // the last piece read ended its line
     bool commentRuns;                     // a comment goes on into the next piece
@@ -35,12 +36,18 @@ struct Reader {
 
 Reader rd;
 
+// Put just past the text of every piece: a character that neither goes on a
+// word nor a blank run nor a quoted string, so that the tokenizer's scanning
+// loops stop at the end of the text without counting (a piece has at most
+// 511 characters, so this always lies inside the 512-character buffer).
+constexpr unsigned char kSentinel = '"';
+
 inline bool isBlank(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Positions leave the reader as ints; a line of more than 2^31 characters
-// keeps reporting the largest one.
+// (or a file of more than 2^31 lines) keeps reporting the largest one.
 inline int clampPos(long long v) {
     return v > 0x7fffffff ? 0x7fffffff : static_cast<int>(v);
 }
@@ -95,6 +102,7 @@ bool loadPiece(FILE *file) {
         }
         if (rd.pieceEndedLine) {
             rd.lineNo++;
+            rd.lineOut = clampPos(rd.lineNo + 1);
             rd.colNo = 0;
         }
         bool ends = n < SLC_PIECE_MAX || rd.line[SLC_PIECE_MAX - 1] == '\n';
@@ -118,119 +126,166 @@ bool loadPiece(FILE *file) {
             }
             rd.len = n;
         }
+        rd.line[rd.len] = kSentinel;
         rd.pos = 0;
         return true;
     }
 }
 
-// Consumes the run of white space at the cursor, reading further pieces and
-// lines when it reaches the end of the buffer. A tab moves the column to the
-// next multiple of 8, every other character on by one. Returns false when the
-// file ends inside the run.
-inline bool skipBlanks(FILE *file) {
-    for (;;) {
-        int pos = rd.pos;
-        const int len = rd.len;
-        long long colNo = rd.colNo;
-        while (pos < len) {
-            unsigned char b = rd.line[pos];
-            if (b == ' ') {
-                colNo++;
-            } else if (b == '\t') {
-                colNo = (colNo / 8 + 1) * 8;
-            } else if (b >= '\t' && b <= '\r') {
-                colNo++;
-            } else {
-                break;
-            }
-            pos++;
-        }
-        rd.pos = pos;
-        rd.colNo = colNo;
-        if (pos < len) {
-            return true;
-        }
-        if (!loadPiece(file)) {
-            return false;
-        }
-    }
-}
-
-inline void putPosition(int *line, int *col) {
-    if (line) {
-        *line = clampPos(rd.lineNo + 1);
-    }
-    if (col) {
-        *col = clampPos(rd.colNo + 1);
-    }
-}
-
-// One character in plain or raw mode; see _slcGetChar.
-inline int getChar(FILE *file, bool plain, int *line, int *col) {
-    if (rd.pos >= rd.len && !loadPiece(file)) {
-        return -1;
-    }
-    int c = rd.line[rd.pos];
-    putPosition(line, col);
-    if (!plain || !isBlank(c)) {
-        rd.pos++;
-        rd.colNo++;
-        return c;
-    }
-    // A run of white space yields one space. When the file ends inside the
-    // run, the run is dropped and the end returned.
-    return skipBlanks(file) ? ' ' : -1;
-}
-
-// Characters that a word stores as they are when read in plain mode, and
-// those that a quoted string stores when read raw. The tokenizer copies runs
-// of them straight from the line buffer: the same as reading them one by one,
-// since each of them moves the cursor and the column on by one.
-enum : unsigned char { kWordChar = 1, kQuotedChar = 2 };
-
-// What a character does at the start of a token or after a word, in plain
-// mode; kOther (quote, backslash) is left to the general rules.
+// What each character does in plain mode, and whether a quoted string stores
+// it as it is when read raw. The tokenizer handles runs of word characters
+// (and of quoted characters) at once rather than one by one: the same as
+// reading them singly, since each of them moves the cursor and the column on
+// by one.
 enum : unsigned char { kKindWord, kKindBlank, kKindComma, kKindDelimiter, kKindOther };
 
 struct CharClasses {
-    unsigned char of[256];
-    unsigned char kind[256];
-    constexpr CharClasses() : of(), kind() {
+    unsigned char kind[256];     // kKind...; kKindOther for a quote or backslash
+    unsigned char quoted[256];   // 1 for all but the quote and the backslash
+    constexpr CharClasses() : kind(), quoted() {
         for (int c = 0; c < 256; c++) {
             bool blank = c == ' ' || (c >= '\t' && c <= '\r');
             bool delimiter = c == '{' || c == '}' || c == '=';
-            bool stops = blank || delimiter || c == ',' || c == '"' || c == '\\';
-            of[c] = static_cast<unsigned char>((stops ? 0 : kWordChar) |
-                                               (c == '"' || c == '\\' ? 0 : kQuotedChar));
+            bool special = c == '"' || c == '\\';
             kind[c] = blank       ? kKindBlank
                       : delimiter ? kKindDelimiter
                       : c == ','  ? kKindComma
-                      : stops     ? kKindOther
+                      : special   ? kKindOther
                                   : kKindWord;
+            quoted[c] = special ? 0 : 1;
         }
     }
 };
 constexpr CharClasses kClass;
 
-// Copies the run of characters of class `cls` at the cursor into the token
-// text, up to the token's limit. Returns true when a 65th character was met:
-// it is used up and the token is too long.
-inline bool copyRun(SlcToken *tok, int &n, unsigned char cls) {
-    const int start = rd.pos;
-    int room = SLC_TOKEN_MAX - n;
-    int end = rd.len - start < room ? rd.len : start + room;
-    int pos = start;
-    char *out = tok->text + n;
-    while (pos < end && (kClass.of[rd.line[pos]] & cls)) {
-        *out++ = static_cast<char>(rd.line[pos++]);
+// The cursor, the end of the text and the column, held in locals while the
+// tokenizer works on a piece: the compiler keeps them in registers (stores
+// into the token text could otherwise alias the reader state and force them
+// back to memory after every character). They go back into the reader state
+// before a piece is loaded and when a step ends.
+struct Cursor {
+    int pos;
+    int len;
+    long long col;
+    Cursor() : pos(rd.pos), len(rd.len), col(rd.colNo) {}
+    void save() const {
+        rd.pos = pos;
+        rd.colNo = col;
     }
-    n += pos - start;
-    bool tooLong = pos < rd.len && n == SLC_TOKEN_MAX && (kClass.of[rd.line[pos]] & cls);
-    if (tooLong) {
+    // Loads the next piece with text for the tokenizer; false at the end of
+    // the file, the state then unchanged.
+    bool next(FILE *file) {
+        save();
+        bool ok = loadPiece(file);
+        pos = rd.pos;
+        len = rd.len;
+        col = rd.colNo;
+        return ok;
+    }
+    unsigned char at() const {
+        return rd.line[pos];
+    }
+    void step() {
         pos++;
+        col++;
     }
-    rd.colNo += pos - start;
-    rd.pos = pos;
+};
+
+// Consumes the run of white space at the cursor, reading further pieces and
+// lines when it reaches the end of the buffer. A tab moves the column to the
+// next multiple of 8 (the column is never negative, so (col / 8 + 1) * 8 is
+// (col | 7) + 1), every other character on by one. Returns false when the
+// file ends inside the run.
+inline bool skipBlanks(FILE *file, Cursor &c) {
+    for (;;) {
+        while (kClass.kind[c.at()] == kKindBlank) {   // stops at the sentinel
+            c.col = c.at() == '\t' ? (c.col | 7) + 1 : c.col + 1;
+            c.pos++;
+        }
+        if (c.pos < c.len) {
+            return true;
+        }
+        if (!c.next(file)) {
+            return false;
+        }
+    }
+}
+
+inline void putPosition(int *line, int *col, long long colNo) {
+    if (line) {
+        *line = rd.lineOut;
+    }
+    if (col) {
+        *col = clampPos(colNo + 1);
+    }
+}
+
+// One character in plain or raw mode; see _slcGetChar.
+inline int getChar(FILE *file, bool plain, int *line, int *col) {
+    Cursor c;
+    if (c.pos >= c.len && !c.next(file)) {
+        return -1;
+    }
+    int ch = c.at();
+    putPosition(line, col, c.col);
+    if (!plain || !isBlank(ch)) {
+        c.step();
+        c.save();
+        return ch;
+    }
+    // A run of white space yields one space. When the file ends inside the
+    // run, the run is dropped and the end returned.
+    bool more = skipBlanks(file, c);
+    c.save();
+    return more ? ' ' : -1;
+}
+
+// Copies `count` characters of the line buffer, from index `from` on, into
+// the token text at index `n`: eight at a time when both buffers have room
+// for the whole of the last eight (what lands past the count is overwritten
+// or lies past the terminator), else with one memcpy.
+inline void copyChars(SlcToken *tok, int n, int from, int count) {
+    if (from + count + 8 <= SLC_LINE_BUFFER && n + count + 8 <= SLC_TOKEN_MAX + 1) {
+        for (int i = 0; i < count; i += 8) {
+            memcpy(tok->text + n + i, rd.line + from + i, 8);
+        }
+    } else {
+        memcpy(tok->text + n, rd.line + from, static_cast<size_t>(count));
+    }
+}
+
+// Moves the run of characters at the cursor that `table` marks (kind
+// kKindWord, or quoted 1) into the token text, up to the token's limit. The
+// run stops at the end of the text in the buffer (the sentinel), at a
+// character the table does not mark, or at the 65th character, where the
+// cursor is left.
+inline void takeRun(SlcToken *tok, int &n, Cursor &c, const unsigned char *table, unsigned char mark) {
+    const int start = c.pos;
+    int end = start;
+    while (table[rd.line[end]] == mark) {
+        end++;
+    }
+    int count = end - start;
+    if (count > SLC_TOKEN_MAX - n) {
+        count = SLC_TOKEN_MAX - n;
+    }
+    copyChars(tok, n, start, count);
+    n += count;
+    c.col += count;
+    c.pos = start + count;
+}
+
+// For the general loop: the run of characters of one class at the cursor,
+// as takeRun. Returns true when a 65th character was met: it is used up and
+// the token is too long.
+inline bool copyRun(SlcToken *tok, int &n, const unsigned char *table, unsigned char mark) {
+    Cursor c;
+    takeRun(tok, n, c, table, mark);
+    bool tooLong = c.pos < c.len && table[c.at()] == mark;
+    if (tooLong) {
+        c.step();
+    }
+    c.save();
     return tooLong;
 }
 
@@ -238,107 +293,83 @@ inline int delimiterType(int c) {
     return c == '{' ? SLC_TOK_OPEN : c == '}' ? SLC_TOK_CLOSE : SLC_TOK_EQUALS;
 }
 
-// The common shapes of a token, by the same rules as the general loop in
-// _slcGetToken but without going through it one character at a time:
-// blanks and commas, then a delimiter, the end of the file, or a word of
-// plain characters (across pieces) ended by a blank, a comma, a delimiter or
-// the end. Returns the token's type, or -1 at a quote or backslash, with the
-// state (n characters stored, the cursor on that character) from which the
-// general loop goes on. Call only with no delimiter held back.
-inline int fastToken(FILE *file, SlcToken *tok, int &n, int *line, int *col) {
+// A word of plain characters whose first character is at the cursor, across
+// pieces, ended by a blank (the run is used up), a comma (used up), a
+// delimiter (held back), the end of the file or a 65th character. Returns
+// the token's type, or -1 at a quote or backslash with the cursor on it.
+inline int fastWord(FILE *file, SlcToken *tok, int &n, Cursor &c) {
     for (;;) {
-        if (rd.pos >= rd.len && !loadPiece(file)) {
-            return SLC_TOK_EOF;
-        }
-        unsigned char c = rd.line[rd.pos];
-        unsigned char kind = kClass.kind[c];
-        if (kind == kKindWord) {
-            break;
-        }
-        if (kind == kKindOther) {
-            return -1;
-        }
-        putPosition(line, col);
-        if (kind == kKindBlank) {
-            if (!skipBlanks(file)) {
-                return SLC_TOK_EOF;
+        takeRun(tok, n, c, kClass.kind, kKindWord);
+        if (c.pos == c.len) {
+            if (!c.next(file)) {
+                return SLC_TOK_WORD;
             }
             continue;
         }
-        rd.pos++;
-        rd.colNo++;
-        if (kind == kKindDelimiter) {
-            tok->text[n++] = static_cast<char>(c);
-            return delimiterType(c);
-        }
-    }
-    putPosition(line, col);
-    for (;;) {
-        if (copyRun(tok, n, kWordChar)) {
+        unsigned char d = c.at();
+        switch (kClass.kind[d]) {
+        case kKindWord:   // the 65th character
+            c.step();
             return SLC_TOK_TOO_LONG;
-        }
-        if (rd.pos < rd.len) {
-            unsigned char d = rd.line[rd.pos];
-            switch (kClass.kind[d]) {
-            case kKindBlank:
-                skipBlanks(file);   // the run, or the end of the file
-                return SLC_TOK_WORD;
-            case kKindDelimiter:
-                rd.held = d;
-                [[fallthrough]];
-            case kKindComma:
-                rd.pos++;
-                rd.colNo++;
-                return SLC_TOK_WORD;
-            default:
-                return -1;
-            }
-        }
-        if (!loadPiece(file)) {
+        case kKindBlank:
+            skipBlanks(file, c);   // the run, or the end of the file
             return SLC_TOK_WORD;
+        case kKindDelimiter:
+            rd.held = d;
+            c.step();
+            return SLC_TOK_WORD;
+        case kKindComma:
+            c.step();
+            return SLC_TOK_WORD;
+        default:
+            return -1;
         }
     }
 }
 
-}  // namespace
-
-extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
-    if (file == nullptr) {
-        rd.len = 0;
-        rd.pos = 0;
-        rd.lineNo = 0;
-        rd.colNo = 0;
-        rd.pieceEndedLine = false;
-        rd.commentRuns = false;
-        rd.held = 0;
-        rd.inPos = 0;
-        rd.inLen = 0;
-        rd.inEnd = false;
-        rd.inError = false;
-        return 0;
+// The common shapes of a token, by the same rules as the general loop but
+// without going through it one character at a time: blanks and commas, then
+// a delimiter, the end of the file, or a word of plain characters. Returns
+// the token's type, or -1 at a quote or backslash, with the state (n
+// characters stored, the cursor on that character) from which the general
+// loop goes on. Call only with no delimiter held back.
+inline int fastToken(FILE *file, SlcToken *tok, int &n, int *line, int *col, Cursor &c) {
+    for (;;) {
+        if (c.pos >= c.len && !c.next(file)) {
+            return SLC_TOK_EOF;
+        }
+        unsigned char ch = c.at();
+        unsigned char kind = kClass.kind[ch];
+        if (kind == kKindOther) {
+            return -1;
+        }
+        putPosition(line, col, c.col);
+        switch (kind) {
+        case kKindWord:
+            return fastWord(file, tok, n, c);
+        case kKindBlank:
+            if (!skipBlanks(file, c)) {
+                return SLC_TOK_EOF;
+            }
+            break;
+        case kKindComma:
+            c.step();
+            break;
+        default:   // a delimiter
+            c.step();
+            tok->text[n++] = static_cast<char>(ch);
+            return delimiterType(ch);
+        }
     }
-    return getChar(file, plain != 0, line, col);
 }
 
-extern "C" int _slcPrime(FILE *file) {
-    if (refill(file)) {
-        return 0;
-    }
-    return rd.inError ? 1 : 0;
-}
 
-extern "C" int _slcReadFailed(void) {
-    return rd.inError ? 1 : 0;
-}
-
-extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
-    int n = 0;
+// The tokenizer's rules one character at a time, from the state that the
+// fast path left: quotes, backslashes and a held-back delimiter.
+[[gnu::noinline]] int slowToken(FILE *file, SlcToken *tok, int &n, int *line, int *col) {
     bool inQuotes = false;
     bool escape = false;
     int type = -1;
-    if (rd.held == 0) {
-        type = fastToken(file, tok, n, line, col);
-    }
     while (type < 0) {
         int c;
         if (rd.held != 0) {
@@ -367,7 +398,7 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
                 type = SLC_TOK_TOO_LONG;   // too long, or still open at the end
             } else {
                 tok->text[n++] = static_cast<char>(c);
-                if (copyRun(tok, n, kQuotedChar)) {
+                if (copyRun(tok, n, kClass.quoted, 1)) {
                     type = SLC_TOK_TOO_LONG;
                 }
             }
@@ -391,17 +422,67 @@ extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
             type = SLC_TOK_TOO_LONG;
         } else {
             tok->text[n++] = static_cast<char>(c);
-            if (copyRun(tok, n, kWordChar)) {
+            if (copyRun(tok, n, kClass.kind, kKindWord)) {
                 type = SLC_TOK_TOO_LONG;
             }
         }
+    }
+    return type;
+}
+
+[[gnu::noinline]] void traceToken(const SlcToken *tok) {
+    printf("[_slcGetToken] Returning type %d, length %d, value '%s'\n", tok->type, tok->length,
+           tok->text);
+}
+
+}  // namespace
+
+extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
+    if (file == nullptr) {
+        rd.len = 0;
+        rd.pos = 0;
+        rd.lineNo = 0;
+        rd.lineOut = 1;
+        rd.colNo = 0;
+        rd.pieceEndedLine = false;
+        rd.commentRuns = false;
+        rd.held = 0;
+        rd.inPos = 0;
+        rd.inLen = 0;
+        rd.inEnd = false;
+        rd.inError = false;
+        return 0;
+    }
+    return getChar(file, plain != 0, line, col);
+}
+
+extern "C" int _slcPrime(FILE *file) {
+    if (refill(file)) {
+        return 0;
+    }
+    return rd.inError ? 1 : 0;
+}
+
+extern "C" int _slcReadFailed(void) {
+    return rd.inError ? 1 : 0;
+}
+
+extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
+    int n = 0;
+    int type = -1;
+    if (rd.held == 0) {
+        Cursor c;
+        type = fastToken(file, tok, n, line, col, c);
+        c.save();
+    }
+    if (type < 0) {
+        type = slowToken(file, tok, n, line, col);
     }
     tok->type = type;
     tok->length = n;
     tok->text[n] = '\0';
     if (slcDebug) {
-        printf("[_slcGetToken] Returning type %d, length %d, value '%s'\n", tok->type, tok->length,
-               tok->text);
+        traceToken(tok);
     }
     return 0;
 }
