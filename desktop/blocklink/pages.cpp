@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "blocklink_internal.h"
-#include "orvane/dkclasslib.h"
+#include "orvane/dkclpage.h"
 
 const char *const bkColumns[2] = {"80", "132"};
 

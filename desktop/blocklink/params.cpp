@@ -4,7 +4,6 @@
 // The string is the only stored form of the settings: DoOurSave writes it
 // and every restore reads it back. Options are whole words ("-bx" is not
 // "-b"); values go in as they are, so none may hold a blank.
-#include <stdio.h>
 #include <string.h>
 
 #include "blocklink_internal.h"
@@ -12,24 +11,14 @@
 
 namespace {
 
-struct Session {
-    int32_t type;
-    uint32_t category;
-    const char *executable;
-};
-const Session kSessions[] = {
+const DkclSession kSessions[] = {
     {TN3270_SESSION_TEXT_WINDOW, DK_PROG_WINDOWED_TEXT, "BLOCKTERM.EXE"},
     {TN3270_SESSION_FULL_SCREEN, DK_PROG_FULLSCREEN_TEXT, "BLOCKTERM.EXE"},
 };
-const Session kWindowedClient = {TN3270_SESSION_WINDOWED_CLIENT, DK_PROG_WINDOWED_GRAPHICAL, "BLOCKTERMW.EXE"};
+const DkclSession kWindowedClient = {TN3270_SESSION_WINDOWED_CLIENT, DK_PROG_WINDOWED_GRAPHICAL, "BLOCKTERMW.EXE"};
 
-const Session &sessionOf(int32_t type) {
-    for (const Session &s : kSessions) {
-        if (s.type == type) {
-            return s;
-        }
-    }
-    return kWindowedClient;
+const DkclSession *sessionOf(int32_t type) {
+    return dkclSessionOf(kSessions, 2, &kWindowedClient, type);
 }
 
 enum Kind { FLAG, TEXT, NUMBER, TITLE };
@@ -60,30 +49,18 @@ const Option *findOption(const char *word) {
     return nullptr;
 }
 
-// Appends one piece while it fits; the buffer is sized for the longest
-// string, so nothing is cut in practice.
-void append(char *out, size_t size, size_t *len, const char *piece) {
-    size_t n = strlen(piece);
-    if (*len + n >= size) {
-        n = size - 1 - *len;
-    }
-    memcpy(out + *len, piece, n);
-    *len += n;
-    out[*len] = '\0';
-}
-
 }  // namespace
 
 uint32_t bkSessionCategory(int32_t sessionType) {
-    return sessionOf(sessionType).category;
+    return sessionOf(sessionType)->category;
 }
 
 const char *bkExecutable(int32_t sessionType) {
-    return sessionOf(sessionType).executable;
+    return sessionOf(sessionType)->executable;
 }
 
 int bkWindowedClient(int32_t sessionType) {
-    return &sessionOf(sessionType) == &kWindowedClient;
+    return sessionOf(sessionType) == &kWindowedClient;
 }
 
 void bkParseWords(TN3270Data *t, char *const *words, int count, const char **title) {
@@ -158,13 +135,11 @@ size_t bkBuildParameters(const TN3270Data *t, const char *title, char *out, size
         return 0;
     }
     out[0] = '\0';
-    char piece[TN3270_PARAMS_SIZE];
     bool windowed = bkWindowedClient(t->sessionType) != 0;
     if (windowed) {
         char name[TN3270_TITLE_PIECE + 1];
         bkTitlePiece(title, name);
-        snprintf(piece, sizeof piece, "-t %s", name);
-        append(out, size, &len, piece);
+        dkclAppendf(out, size, &len, "-t %s", name);
     }
     const struct {
         bool on;
@@ -176,27 +151,23 @@ size_t bkBuildParameters(const TN3270Data *t, const char *title, char *out, size
     };
     for (const auto &f : flags) {
         if (f.on) {
-            append(out, size, &len, f.text);
+            dkclAppendf(out, size, &len, "%s", f.text);
         }
     }
     if (t->translation[0] != '\0') {
-        snprintf(piece, sizeof piece, " -tx %s", t->translation);
-        append(out, size, &len, piece);
+        dkclAppendf(out, size, &len, " -tx %s", t->translation);
     }
     if (t->keepScreenSize != 0 && windowed) {
-        append(out, size, &len, " -ew");
+        dkclAppendf(out, size, &len, " -ew");
     }
     if (!(t->rows == 24 && t->cols == 80)) {
-        snprintf(piece, sizeof piece, " -cols %d -rows %d", t->cols, t->rows);
-        append(out, size, &len, piece);
+        dkclAppendf(out, size, &len, " -cols %d -rows %d", t->cols, t->rows);
     }
     if (t->port[0] != '\0') {
-        snprintf(piece, sizeof piece, " -p %s", t->port);
-        append(out, size, &len, piece);
+        dkclAppendf(out, size, &len, " -p %s", t->port);
     }
     if (t->host[0] != '\0') {
-        snprintf(piece, sizeof piece, " %s", t->host);
-        append(out, size, &len, piece);
+        dkclAppendf(out, size, &len, " %s", t->host);
     }
     return len;
 }

@@ -1,13 +1,9 @@
 // Window procedures of the two TN3270 pages, the port field's digit filter
-// and the blank-host warning.
-//
-// Both pages share one frame: keep the object on creation and initialise,
-// consume every command (so Enter and Escape never close a page), Undo,
-// apply and save when the page is destroyed, activate the page when it is
-// shown. What differs per page (focus, notifications, Defaults) is in a
-// table.
+// and the blank-host warning. What each page does itself (filter and focus
+// at creation, notifications, Defaults) runs inside the page frame every
+// terminal class shares (dkclpage.h).
 #include "blocklink_internal.h"
-#include "orvane/dkclasslib.h"
+#include "orvane/dkclpage.h"
 
 namespace {
 
@@ -15,27 +11,15 @@ namespace {
 // with the same value at every page creation.
 OvWinProc gPortPrevious;
 
-struct PageBehaviour {
-    uint32_t number;
-    void (*created)(OvHwnd page);                   // filter, focus control
-    void (*control)(OvHwnd page, uint32_t id, uint32_t kind);
-    void (*defaults)(OvHwnd page);
-};
+const DkclPageFrame kFrame = {BK_ID_UNDO, BK_ID_DEFAULTS, &TN3270ClassData.DoWindowProcessing,
+                               &TN3270ClassData.DoOurSave};
 
 OvHwnd ctl(OvHwnd page, uint32_t id) {
     return ovWinFromId(page, id);
 }
 
-void enableUndo(OvHwnd page, bool on) {
-    ovWinEnable(ctl(page, BK_ID_UNDO), on);
-}
-
-void work(DkObject *obj, OvHwnd page, uint32_t number, uint32_t action) {
-    TN3270DoWindowProcessingFn fn =
-        reinterpret_cast<TN3270DoWindowProcessingFn>(dkResolve(obj, TN3270ClassData.DoWindowProcessing));
-    if (fn != nullptr) {
-        fn(obj, page, number, action);
-    }
+void enableUndo(OvHwnd page) {
+    dkclPageEnableUndo(&kFrame, page, true);
 }
 
 /* ---- port filter ---- */
@@ -81,7 +65,7 @@ void control1(OvHwnd page, uint32_t id, uint32_t kind) {
     // Kind 1 is both a check-box click and an entry field getting the focus.
     if ((kind == OV_NOTE_CHANGE && isEntry(id)) || (kind == OV_NOTE_CLICKED && id != BK_ID_UNDO) ||
         kind == OV_NOTE_SPINCHANGE) {
-        enableUndo(page, true);
+        enableUndo(page);
         return;
     }
     if (id == BK_ID_HOST && kind == OV_NOTE_KILLFOCUS) {
@@ -93,12 +77,12 @@ void control1(OvHwnd page, uint32_t id, uint32_t kind) {
     }
 }
 
-void defaults1(OvHwnd page) {
+void defaults1(DkObject *, OvHwnd page) {
     const uint32_t texts[] = {BK_ID_HOST, BK_ID_PORT, BK_ID_TRANSLATION};
     for (uint32_t id : texts) {
         ovWinSetText(ctl(page, id), "");
     }
-    enableUndo(page, true);
+    enableUndo(page);
 }
 
 /* ---- page 2 ---- */
@@ -114,7 +98,7 @@ void enableSpins(OvHwnd page, bool on) {
 }
 
 void control2(OvHwnd page, uint32_t id, uint32_t kind) {
-    enableUndo(page, true);
+    enableUndo(page);
     if (kind != OV_NOTE_CLICKED) {
         return;
     }
@@ -146,56 +130,21 @@ void control2(OvHwnd page, uint32_t id, uint32_t kind) {
     }
 }
 
-void defaults2(OvHwnd page) {
+void defaults2(DkObject *, OvHwnd page) {
     ovBtnSetCheck(ctl(page, BK_ID_PANORA), true);
     ovBtnSetCheck(ctl(page, BK_ID_24X80), true);
-    enableUndo(page, true);
+    enableUndo(page);
 }
 
-const PageBehaviour kPage1 = {1, created1, control1, defaults1};
-const PageBehaviour kPage2 = {2, created2, control2, defaults2};
-
-OvMResult pageProc(const PageBehaviour &b, OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
-    DkObject *obj = msg == OV_MSG_INITDIALOG ? reinterpret_cast<DkObject *>(p2) : dkclPageObject(hwnd);
-    if (obj == nullptr) {
-        return ovDefDlgProc(hwnd, msg, p1, p2);
-    }
-    switch (msg) {
-    case OV_MSG_INITDIALOG:
-        dkclPageKeepObject(hwnd, obj);
-        work(obj, hwnd, b.number, DKCL_INIT);
-        enableUndo(hwnd, false);
-        b.created(hwnd);
-        return 1;
-    case OV_MSG_CONTROL:
-        b.control(hwnd, OV_MP_LO(p1), OV_MP_HI(p1));
-        return 0;
-    case OV_MSG_COMMAND:
-        if (p1 == BK_ID_DEFAULTS) {
-            b.defaults(hwnd);
-        } else if (p1 == BK_ID_UNDO) {
-            work(obj, hwnd, b.number, DKCL_UNDO);
-            enableUndo(hwnd, false);
-        }
-        return 0;
-    case OV_MSG_DESTROY:
-        dkclPageDestroyed(obj, hwnd, b.number, TN3270ClassData.DoWindowProcessing, TN3270ClassData.DoOurSave);
-        break;
-    case OV_MSG_POSCHANGED:
-        dkclActivateOnShow(hwnd, p2);
-        break;
-    default:
-        break;
-    }
-    return ovDefDlgProc(hwnd, msg, p1, p2);
-}
+const DkclPageBehaviour kPage1 = {1, created1, control1, defaults1};
+const DkclPageBehaviour kPage2 = {2, created2, control2, defaults2};
 
 }  // namespace
 
 OvMResult bkPage1Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
-    return pageProc(kPage1, hwnd, msg, p1, p2);
+    return dkclPageProc(&kFrame, &kPage1, hwnd, msg, p1, p2);
 }
 
 OvMResult bkPage2Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
-    return pageProc(kPage2, hwnd, msg, p1, p2);
+    return dkclPageProc(&kFrame, &kPage2, hwnd, msg, p1, p2);
 }

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "hostlink_internal.h"
-#include "orvane/dkclasslib.h"
+#include "orvane/dkclpage.h"
 
 const char *const tnTermTypes[TN_TERMTYPE_COUNT] = {"default", "ansi", "hft", "vt220", "vt100", "nvt"};
 const char *const tnCodePages[TN_CODEPAGE_COUNT] = {"XLTDECMU", "XLT8859", "none"};

@@ -4,7 +4,6 @@
 // The string is the only stored form of the settings: it is written by
 // DoOurSave and read back on every restore. Values go in as they are, so a
 // value never holds a blank (the reader splits at blanks).
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -17,24 +16,14 @@ namespace {
 // another Telnet object only asks for the save.
 int gBusy;
 
-struct Session {
-    int32_t type;
-    uint32_t category;
-    const char *executable;
-};
-const Session kSessions[] = {
+const DkclSession kSessions[] = {
     {TN_SESSION_TEXT_WINDOW, DK_PROG_WINDOWED_TEXT, "HOSTTERM.EXE"},
     {TN_SESSION_FULL_SCREEN, DK_PROG_FULLSCREEN_TEXT, "HOSTTERM.EXE"},
 };
-const Session kWindowedClient = {TN_SESSION_WINDOWED_CLIENT, DK_PROG_WINDOWED_GRAPHICAL, "HOSTTERMW.EXE"};
+const DkclSession kWindowedClient = {TN_SESSION_WINDOWED_CLIENT, DK_PROG_WINDOWED_GRAPHICAL, "HOSTTERMW.EXE"};
 
-const Session &sessionOf(int32_t type) {
-    for (const Session &s : kSessions) {
-        if (s.type == type) {
-            return s;
-        }
-    }
-    return kWindowedClient;
+const DkclSession *sessionOf(int32_t type) {
+    return dkclSessionOf(kSessions, 2, &kWindowedClient, type);
 }
 
 // Options that take the next word as their value, and where it goes.
@@ -65,29 +54,14 @@ const ValueOption *findOption(char letter) {
     return nullptr;
 }
 
-// Appends formatted text while it fits (the buffer is sized for the longest
-// string, so nothing is ever cut in practice).
-void append(char *out, size_t size, size_t *len, const char *format, ...) {
-    if (*len >= size) {
-        return;
-    }
-    va_list ap;
-    va_start(ap, format);
-    int n = vsnprintf(out + *len, size - *len, format, ap);
-    va_end(ap);
-    if (n > 0) {
-        *len += static_cast<size_t>(n) < size - *len ? static_cast<size_t>(n) : size - *len - 1;
-    }
-}
-
 }  // namespace
 
 uint32_t tnSessionCategory(int32_t sessionType) {
-    return sessionOf(sessionType).category;
+    return sessionOf(sessionType)->category;
 }
 
 const char *tnExecutable(int32_t sessionType) {
-    return sessionOf(sessionType).executable;
+    return sessionOf(sessionType)->executable;
 }
 
 void tnParseParameters(TelnetData *t, const char *params) {
@@ -151,10 +125,10 @@ size_t tnBuildParameters(const TelnetData *t, char *out, size_t size) {
     }
     out[0] = '\0';
     if (t->sessionType == TN_SESSION_TEXT_WINDOW || t->sessionType == TN_SESSION_FULL_SCREEN) {
-        append(out, size, &len, "-s");
+        dkclAppendf(out, size, &len, "-s");
     }
     if (t->keyboard != 0) {
-        append(out, size, &len, " -k %d", t->keyboard);
+        dkclAppendf(out, size, &len, " -k %d", t->keyboard);
     }
     const struct {
         const char *format;
@@ -165,17 +139,17 @@ size_t tnBuildParameters(const TelnetData *t, char *out, size_t size) {
     };
     for (const auto &piece : texts) {
         if (piece.value[0] != '\0') {
-            append(out, size, &len, piece.format, piece.value);
+            dkclAppendf(out, size, &len, piece.format, piece.value);
         }
     }
     if (!(t->rows == 25 && t->cols == 80)) {
-        append(out, size, &len, " -w %d -h %d", t->cols, t->rows);
+        dkclAppendf(out, size, &len, " -w %d -h %d", t->cols, t->rows);
     }
     if (t->environment[0] != '\0') {
-        append(out, size, &len, " -e %s", t->environment);
+        dkclAppendf(out, size, &len, " -e %s", t->environment);
     }
     if (t->host[0] != '\0') {
-        append(out, size, &len, " %s", t->host);
+        dkclAppendf(out, size, &len, " %s", t->host);
     }
     return len;
 }

@@ -1,43 +1,29 @@
-// Window procedures of the three Telnet pages. They share one frame: keep
-// the object on creation and initialise, consume every command (so Enter and
-// Escape never close a page), Undo and Defaults, apply and save when the
-// page is destroyed, activate the page when it is shown. What differs per
-// page (focus, which notifications enable Undo, Defaults) is in a table.
+// Window procedures of the three Telnet pages: what each page does itself
+// (the focus at creation, which notifications enable Undo, Defaults), run
+// inside the page frame every terminal class shares (dkclpage.h).
 #include "hostlink_internal.h"
-#include "orvane/dkclasslib.h"
+#include "orvane/dkclpage.h"
 
 namespace {
 
 const char *const kColumnsBoth[] = {"80", "132"};
 const char *const kColumnsNarrow[] = {"80"};
 
-struct PageBehaviour {
-    uint32_t number;
-    OvHwnd (*focus)(OvHwnd page);                           // control focused at creation
-    void (*control)(OvHwnd page, uint32_t id, uint32_t kind);
-    void (*defaults)(DkObject *obj, OvHwnd page);
-};
+const DkclPageFrame kFrame = {TN_ID_UNDO, TN_ID_DEFAULTS, &TelnetClassData.DoWindowProcessing,
+                               &TelnetClassData.DoOurSave};
 
 OvHwnd ctl(OvHwnd page, uint32_t id) {
     return ovWinFromId(page, id);
 }
 
-void enableUndo(OvHwnd page, bool on) {
-    ovWinEnable(ctl(page, TN_ID_UNDO), on);
-}
-
-void work(DkObject *obj, OvHwnd page, uint32_t number, uint32_t action) {
-    TelnetDoWindowProcessingFn fn =
-        reinterpret_cast<TelnetDoWindowProcessingFn>(dkResolve(obj, TelnetClassData.DoWindowProcessing));
-    if (fn != nullptr) {
-        fn(obj, page, number, action);
-    }
+void enableUndo(OvHwnd page) {
+    dkclPageEnableUndo(&kFrame, page, true);
 }
 
 /* ---- page 1 ---- */
 
-OvHwnd focus1(OvHwnd page) {
-    return ctl(page, TN_ID_HOST);
+void created1(OvHwnd page) {
+    ovWinSetFocus(ctl(page, TN_ID_HOST));
 }
 
 void control1(OvHwnd page, uint32_t id, uint32_t kind) {
@@ -46,7 +32,7 @@ void control1(OvHwnd page, uint32_t id, uint32_t kind) {
                  id == TN_ID_TRACEFILE || id == TN_ID_CODEPAGE);
     bool spin = kind == OV_NOTE_SPINCHANGE && (id == TN_ID_TERMTYPE || id == TN_ID_KEYBOARD);
     if (text || spin) {
-        enableUndo(page, true);
+        enableUndo(page);
     }
 }
 
@@ -58,19 +44,18 @@ void defaults1(DkObject *, OvHwnd page) {
     }
     ovSpinSetValue(ctl(page, TN_ID_TERMTYPE), 0);
     ovSpinSetValue(ctl(page, TN_ID_KEYBOARD), 0);
-    enableUndo(page, true);
+    enableUndo(page);
 }
 
 /* ---- page 2 ---- */
 
-OvHwnd focus2(OvHwnd page) {
-    if (ovBtnQueryCheck(ctl(page, TN_ID_OVFULL))) {
-        return ctl(page, TN_ID_OVFULL);
-    }
-    if (ovBtnQueryCheck(ctl(page, TN_ID_OVWINDOW))) {
-        return ctl(page, TN_ID_OVWINDOW);
-    }
-    return ctl(page, TN_ID_PANORA);
+// The checked session button: third if the third is checked, second if the
+// second, else the first.
+void created2(OvHwnd page) {
+    uint32_t id = ovBtnQueryCheck(ctl(page, TN_ID_OVFULL))     ? TN_ID_OVFULL
+                  : ovBtnQueryCheck(ctl(page, TN_ID_OVWINDOW)) ? TN_ID_OVWINDOW
+                                                               : TN_ID_PANORA;
+    ovWinSetFocus(ctl(page, id));
 }
 
 void control2(OvHwnd page, uint32_t id, uint32_t kind) {
@@ -78,7 +63,7 @@ void control2(OvHwnd page, uint32_t id, uint32_t kind) {
         return;
     }
     if (id != TN_ID_UNDO && id != TN_ID_HELP2) {
-        enableUndo(page, true);
+        enableUndo(page);
     }
     if (id == TN_ID_OVWINDOW) {
         // A text window has no room for 132 columns.
@@ -106,70 +91,35 @@ void defaults2(DkObject *, OvHwnd page) {
 
 /* ---- page 3 ---- */
 
-OvHwnd focus3(OvHwnd page) {
-    return ctl(page, TN_ID_ENVIRONMENT);
+void created3(OvHwnd page) {
+    ovWinSetFocus(ctl(page, TN_ID_ENVIRONMENT));
 }
 
 void control3(OvHwnd page, uint32_t id, uint32_t kind) {
     if (id == TN_ID_ENVIRONMENT && kind == OV_NOTE_CHANGE) {
-        enableUndo(page, true);
+        enableUndo(page);
     }
 }
 
 void defaults3(DkObject *obj, OvHwnd page) {
-    work(obj, page, 3, DKCL_DEFAULTS);
-    enableUndo(page, true);
+    dkclPageWork(&kFrame, obj, page, 3, DKCL_DEFAULTS);
+    enableUndo(page);
 }
 
-const PageBehaviour kPage1 = {1, focus1, control1, defaults1};
-const PageBehaviour kPage2 = {2, focus2, control2, defaults2};
-const PageBehaviour kPage3 = {3, focus3, control3, defaults3};
-
-OvMResult pageProc(const PageBehaviour &b, OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
-    DkObject *obj = msg == OV_MSG_INITDIALOG ? reinterpret_cast<DkObject *>(p2) : dkclPageObject(hwnd);
-    if (obj == nullptr) {
-        return ovDefDlgProc(hwnd, msg, p1, p2);
-    }
-    switch (msg) {
-    case OV_MSG_INITDIALOG:
-        dkclPageKeepObject(hwnd, obj);
-        work(obj, hwnd, b.number, DKCL_INIT);
-        enableUndo(hwnd, false);
-        ovWinSetFocus(b.focus(hwnd));
-        return 1;
-    case OV_MSG_CONTROL:
-        b.control(hwnd, OV_MP_LO(p1), OV_MP_HI(p1));
-        return 0;
-    case OV_MSG_COMMAND:
-        if (p1 == TN_ID_DEFAULTS) {
-            b.defaults(obj, hwnd);
-        } else if (p1 == TN_ID_UNDO) {
-            work(obj, hwnd, b.number, DKCL_UNDO);
-            enableUndo(hwnd, false);
-        }
-        return 0;
-    case OV_MSG_DESTROY:
-        dkclPageDestroyed(obj, hwnd, b.number, TelnetClassData.DoWindowProcessing, TelnetClassData.DoOurSave);
-        break;
-    case OV_MSG_POSCHANGED:
-        dkclActivateOnShow(hwnd, p2);
-        break;
-    default:
-        break;
-    }
-    return ovDefDlgProc(hwnd, msg, p1, p2);
-}
+const DkclPageBehaviour kPage1 = {1, created1, control1, defaults1};
+const DkclPageBehaviour kPage2 = {2, created2, control2, defaults2};
+const DkclPageBehaviour kPage3 = {3, created3, control3, defaults3};
 
 }  // namespace
 
 OvMResult tnPage1Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
-    return pageProc(kPage1, hwnd, msg, p1, p2);
+    return dkclPageProc(&kFrame, &kPage1, hwnd, msg, p1, p2);
 }
 
 OvMResult tnPage2Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
-    return pageProc(kPage2, hwnd, msg, p1, p2);
+    return dkclPageProc(&kFrame, &kPage2, hwnd, msg, p1, p2);
 }
 
 OvMResult tnPage3Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
-    return pageProc(kPage3, hwnd, msg, p1, p2);
+    return dkclPageProc(&kFrame, &kPage3, hwnd, msg, p1, p2);
 }

@@ -2,6 +2,8 @@
 #include "orvane/dkclasslib.h"
 
 #include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -95,73 +97,6 @@ int dkclRestore(DkObject *self, uint32_t reserved, const DkMethodTable *parentMt
     return 1;
 }
 
-DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const DkclPageSpec *desc,
-                        char *tabBuffer, size_t tabSize) {
-    ovModLoadString(module, desc->tabStringId, tabBuffer, tabSize);
-    DkPageInfo page;
-    memset(&page, 0, sizeof page);
-    page.size = sizeof page;
-    page.windowProc = desc->windowProc;
-    page.resourceModule = module;
-    page.createParam = self;
-    page.dialogId = desc->dialogId;
-    page.style = DK_PAGE_MAJOR | DK_PAGE_AUTOSIZE;
-    page.insertion = DK_PAGE_FIRST;
-    page.tabText = tabBuffer;
-    page.defaultHelpPanel = desc->defaultHelpPanel;
-    page.helpLibrary = desc->helpLibrary;
-    // The subtable is a constant resource of the module: nothing to free.
-    page.helpSubtable = ovModFindHelpSubtable(module, desc->helpSubtableId);
-    page.helpSubtableModule = module;
-    return dkInsertSettingsPage(self, notebook, &page);
-}
-
-void dkclQueryFirstWord(OvHwnd page, uint32_t ctlId, char *out, size_t fieldSize) {
-    if (fieldSize == 0) {
-        return;
-    }
-    char *text = static_cast<char *>(calloc(1, fieldSize));
-    out[0] = '\0';
-    if (text == nullptr) {
-        return;
-    }
-    ovWinQueryText(ovWinFromId(page, ctlId), text, fieldSize);
-    const char *p = text;
-    while (*p == ' ') {
-        ++p;
-    }
-    size_t n = strcspn(p, " ");
-    memcpy(out, p, n);
-    out[n] = '\0';
-    free(text);
-}
-
-void dkclActivateOnShow(OvHwnd page, OvMParam flags) {
-    if ((flags & (OV_SWP_SHOW | OV_SWP_ZORDER)) != 0 && (flags & OV_SWP_ACTIVATE) == 0) {
-        ovWinSetActive(page);
-    }
-}
-
-void dkclPageKeepObject(OvHwnd page, DkObject *obj) {
-    ovWinSetPtr(page, OV_QWL_USER, obj);
-}
-
-DkObject *dkclPageObject(OvHwnd page) {
-    return static_cast<DkObject *>(ovWinQueryPtr(page, OV_QWL_USER));
-}
-
-void dkclPageDestroyed(DkObject *obj, OvHwnd page, uint32_t pageNumber, DkToken doWindowProcessing,
-                       DkToken doOurSave) {
-    DkclDoWindowProcessingFn work = reinterpret_cast<DkclDoWindowProcessingFn>(dkResolve(obj, doWindowProcessing));
-    DkclDoOurSaveFn save = reinterpret_cast<DkclDoOurSaveFn>(dkResolve(obj, doOurSave));
-    if (work != nullptr) {
-        work(obj, page, pageNumber, DKCL_APPLY);
-    }
-    if (save != nullptr) {
-        save(obj);
-    }
-}
-
 void dkclCopyCut(char *dst, size_t size, const char *src) {
     if (size == 0) {
         return;
@@ -171,6 +106,28 @@ void dkclCopyCut(char *dst, size_t size, const char *src) {
         memcpy(dst, src, n);
     }
     dst[n] = '\0';
+}
+
+void dkclAppendf(char *out, size_t size, size_t *len, const char *format, ...) {
+    if (*len >= size) {
+        return;
+    }
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(out + *len, size - *len, format, ap);
+    va_end(ap);
+    if (n > 0) {
+        *len += static_cast<size_t>(n) < size - *len ? static_cast<size_t>(n) : size - *len - 1;
+    }
+}
+
+const DkclSession *dkclSessionOf(const DkclSession *rows, int count, const DkclSession *other, int32_t type) {
+    for (int i = 0; i < count; ++i) {
+        if (rows[i].type == type) {
+            return &rows[i];
+        }
+    }
+    return other;
 }
 
 int32_t dkclDecimal(const char *text) {

@@ -17,8 +17,7 @@
 // back into the instance data on every restore.
 #pragma once
 #include <stdint.h>
-#include "orvane/dkprogram.h"
-#include "orvane/dkruntime.h"
+#include "orvane/dkclterm.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -53,11 +52,10 @@ typedef struct TN3270Data {
 } TN3270Data;
 
 /* Method types of the new methods, in method-table order. */
-typedef DkPageId (*TN3270AddPageFn)(DkObject *self, OvHwnd notebook);
-typedef uint32_t (*TN3270DoWindowProcessingFn)(DkObject *self, OvHwnd page, uint32_t pageNumber,
-                                               uint32_t action);
-typedef int (*TN3270DoOurSaveFn)(DkObject *self);
-typedef OvHmod (*TN3270ClsQueryModuleHandleFn)(DkObject *cls);
+typedef DkclAddPageFn TN3270AddPageFn;
+typedef DkclDoWindowProcessingFn TN3270DoWindowProcessingFn;
+typedef DkclDoOurSaveFn TN3270DoOurSaveFn;
+typedef DkclClsQueryModuleHandleFn TN3270ClsQueryModuleHandleFn;
 
 typedef struct TN3270ClassDataStructure {
     DkObject *classObject;
@@ -67,10 +65,8 @@ typedef struct TN3270ClassDataStructure {
     DkToken DoOurSave;
 } TN3270ClassDataStructure;
 
-typedef struct M_TN3270ClassDataStructure {
-    DkObject *classObject;
-    DkToken clsQueryModuleHandle;
-} M_TN3270ClassDataStructure;
+/* The metaclass object and the token of clsQueryModuleHandle. */
+typedef DkclMetaClassData M_TN3270ClassDataStructure;
 
 extern TN3270ClassDataStructure TN3270ClassData;
 extern DkCClassDataStructure TN3270CClassData;

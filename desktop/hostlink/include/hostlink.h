@@ -17,8 +17,7 @@
 // back into the instance data on every restore.
 #pragma once
 #include <stdint.h>
-#include "orvane/dkprogram.h"
-#include "orvane/dkruntime.h"
+#include "orvane/dkclterm.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -60,11 +59,10 @@ typedef struct TelnetData {
 } TelnetData;
 
 /* Method types of the new methods, in method-table order. */
-typedef DkPageId (*TelnetAddPageFn)(DkObject *self, OvHwnd notebook);
-typedef uint32_t (*TelnetDoWindowProcessingFn)(DkObject *self, OvHwnd page, uint32_t pageNumber,
-                                               uint32_t action);
-typedef int (*TelnetDoOurSaveFn)(DkObject *self);
-typedef OvHmod (*TelnetClsQueryModuleHandleFn)(DkObject *cls);
+typedef DkclAddPageFn TelnetAddPageFn;
+typedef DkclDoWindowProcessingFn TelnetDoWindowProcessingFn;
+typedef DkclDoOurSaveFn TelnetDoOurSaveFn;
+typedef DkclClsQueryModuleHandleFn TelnetClsQueryModuleHandleFn;
 
 typedef struct TelnetClassDataStructure {
     DkObject *classObject;
@@ -75,10 +73,8 @@ typedef struct TelnetClassDataStructure {
     DkToken DoOurSave;
 } TelnetClassDataStructure;
 
-typedef struct M_TelnetClassDataStructure {
-    DkObject *classObject;
-    DkToken clsQueryModuleHandle;
-} M_TelnetClassDataStructure;
+/* The metaclass object and the token of clsQueryModuleHandle. */
+typedef DkclMetaClassData M_TelnetClassDataStructure;
 
 extern TelnetClassDataStructure TelnetClassData;
 extern DkCClassDataStructure TelnetCClassData;

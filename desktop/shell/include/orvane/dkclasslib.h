@@ -6,10 +6,12 @@
 //     manager, parent and metaclass look-up, the raised errors);
 //   - the restore frame: parent restore, fresh instance data, reading the
 //     program details into memory of the object, handing them to the class;
-//   - settings-page insertion from a small page description;
-//   - reading a text control's first word, activation of a page on position
-//     changes, and apply-then-save when a page is destroyed;
-//   - bounded copies, decimal numbers and splitting at blanks.
+//   - bounded copies and appends, decimal numbers, splitting at blanks;
+//   - the session table that maps a session type to the shell's session
+//     category and the client's executable.
+//
+// The settings pages and their window procedures are in dkclpage.h, the
+// classes and methods every terminal class shares in dkclterm.h.
 //
 // Instance-data records handled here begin with the 32-bit `validSize`.
 #pragma once
@@ -84,55 +86,15 @@ typedef void (*DkclParseDetailsFn)(void *inst, const DkProgDetails *details);
 int dkclRestore(DkObject *self, uint32_t reserved, const DkMethodTable *parentMtab, void *inst,
                 uint32_t instSize, DkclParseDetailsFn parse);
 
-/* ---- settings pages ---- */
-
-typedef struct DkclPageSpec {
-    uint32_t dialogId;
-    uint32_t tabStringId;           /* string table entry of the tab text */
-    uint32_t helpSubtableId;
-    uint32_t defaultHelpPanel;
-    const char *helpLibrary;
-    OvWinProc windowProc;
-} DkclPageSpec;
-
-enum { DKCL_TAB_SIZE = 30 };        /* tab-text buffers, with NUL */
-
-/* Loads the tab text of `module` into tabBuffer (cut to tabSize), fills a
- * zeroed page record (major tab, sized by the notebook, inserted first, the
- * object as creation parameter, the module as resource and help-subtable
- * module) and calls the shell's dkInsertSettingsPage. Returns its page id.
- * tabBuffer must stay valid as long as the notebook (module-wide). */
-DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const DkclPageSpec *desc,
-                        char *tabBuffer, size_t tabSize);
-
-/* Reads control ctlId of page up to fieldSize-1 characters and keeps only
- * its first blank-separated word (leading blanks dropped). */
-void dkclQueryFirstWord(OvHwnd page, uint32_t ctlId, char *out, size_t fieldSize);
-
-/* OV_MSG_POSCHANGED handling of a page: when the change shows the page or
- * brings it to the top and does not itself activate it, the page becomes
- * the active window. */
-void dkclActivateOnShow(OvHwnd page, OvMParam flags);
-
-/* The object a page keeps in its user data (set with dkclPageKeepObject). */
-void dkclPageKeepObject(OvHwnd page, DkObject *obj);
-DkObject *dkclPageObject(OvHwnd page);
-
-/* Method types shared by the classes' page workers. */
-typedef uint32_t (*DkclDoWindowProcessingFn)(DkObject *self, OvHwnd page, uint32_t pageNumber,
-                                             uint32_t action);
-typedef int (*DkclDoOurSaveFn)(DkObject *self);
-enum { DKCL_INIT = 1, DKCL_APPLY = 2, DKCL_UNDO = 3, DKCL_DEFAULTS = 4 };
-
-/* A page being destroyed: DoWindowProcessing(page, pageNumber, apply), then
- * DoOurSave, both resolved on the object's class through their tokens. */
-void dkclPageDestroyed(DkObject *obj, OvHwnd page, uint32_t pageNumber, DkToken doWindowProcessing,
-                       DkToken doOurSave);
-
 /* ---- small helpers ---- */
 
 /* Copies src into dst, cut at size-1 characters; always NUL-terminated. */
 void dkclCopyCut(char *dst, size_t size, const char *src);
+/* Appends formatted text at out + *len while it fits (what does not fit is
+ * cut; out stays NUL-terminated) and advances *len. Nothing when *len has
+ * reached size. */
+void dkclAppendf(char *out, size_t size, size_t *len, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
 /* A decimal number with optional sign; no digits give 0; kept in range. */
 int32_t dkclDecimal(const char *text);
 
@@ -145,6 +107,16 @@ typedef struct DkclWords {
 /* 1 on success, 0 when memory runs out (w then holds no words). */
 int dkclSplitWords(DkclWords *w, const char *text);
 void dkclFreeWords(DkclWords *w);
+
+/* One row of a session table: a session type, the shell's session
+ * category for it and the client program to start. */
+typedef struct DkclSession {
+    int32_t type;
+    uint32_t category;
+    const char *executable;
+} DkclSession;
+/* The row of `type` among count rows, else `other` (every other type). */
+const DkclSession *dkclSessionOf(const DkclSession *rows, int count, const DkclSession *other, int32_t type);
 
 /* Handle of the loaded module `name`, cached in *cache once found. */
 OvHmod dkclModuleHandle(const char *name, OvHmod *cache);
