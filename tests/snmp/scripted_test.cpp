@@ -295,6 +295,14 @@ TEST_F(Scripted, CommandLineAndStartUpFailures) {
     OvRunResult none = mibscan({"sys"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.out, "Could not allocate shared segment - reqrelayd not running\n");
+    // The segment without the semaphore.
+    ASSERT_EQ(ovShmCreate("\\SHAREMEM\\SNMPREQ", 16, &base), OV_OK);
+    OvRunResult noSem = mibscan({"sys"});
+    EXPECT_EQ(noSem.exitCode, 1);
+    EXPECT_EQ(noSem.out, "Could not create a snmp_req semaphore\n");
+    EXPECT_TRUE(agent_.seen().empty());
+    ovShmClose(base);
+    ovShmRemove("\\SHAREMEM\\SNMPREQ");
     relay_ = startReqrelayd(dir(), 1);
 }
 }  // namespace
