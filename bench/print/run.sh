@@ -58,14 +58,18 @@ t1=$(now)
 peer_small=$(echo "$t1 - $t0" | bc -l)
 clear_spool
 
-# Bytes per second: the best of $rounds runs of one large job, each way.
-best() { sort -g | head -1; }
-ours_large=$(for _ in $(seq 1 "$rounds"); do
+# Bytes per second: the best of $rounds runs of one large job each way,
+# the two ways taking turns so that a change in the machine's load hits both.
+: > "$work/ours.t"
+: > "$work/peer.t"
+for _ in $(seq 1 "$rounds"); do
   t0=$(now); "$bin/spooler" print "$port" "$large" > /dev/null; t1=$(now)
-  echo "$t1 - $t0" | bc -l; clear_spool; done | best)
-peer_large=$(for _ in $(seq 1 "$rounds"); do
+  echo "$t1 - $t0" | bc -l >> "$work/ours.t"; clear_spool
   t0=$(now); peer lpr -P "lp@127.0.0.1%$lpd_port" "$large"; t1=$(now)
-  echo "$t1 - $t0" | bc -l; clear_spool; done | best)
+  echo "$t1 - $t0" | bc -l >> "$work/peer.t"; clear_spool
+done
+ours_large=$(sort -g "$work/ours.t" | head -1)
+peer_large=$(sort -g "$work/peer.t" | head -1)
 
 # Peak memory: spooler per job, jobrelayd over its life so far.
 rss_spooler() { /usr/bin/time -f %M "$bin/spooler" print "$port" "$1" 2>&1 > /dev/null | tail -1; }
