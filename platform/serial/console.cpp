@@ -208,6 +208,17 @@ extern "C" OvRc ovKbdCharIn(OvKeyInfo *key) {
     if (key == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
     }
+    if (g_inputLen > g_inputPos && g_input[g_inputPos] != 0x1B) {
+        // The common case, one ordinary character already read.
+        key->chr = g_input[g_inputPos];
+        key->scan = ovCharScan(key->chr);
+        key->status = OV_KEY_FINAL;
+        key->shift = 0;
+        if (++g_inputPos == g_inputLen) {
+            g_inputPos = g_inputLen = 0;
+        }
+        return OV_OK;
+    }
     int fd = keyboardFd();
     bool ended = false;
     for (;;) {
@@ -235,6 +246,17 @@ extern "C" OvRc ovKbdCharIn(OvKeyInfo *key) {
             return OV_ERROR_BROKEN_PIPE;
         }
     }
+}
+
+extern "C" uint32_t ovKbdTakeChars(uint8_t *out, uint32_t max) {
+    uint32_t n = 0;
+    while (n < max && g_inputPos < g_inputLen && g_input[g_inputPos] != 0x1B) {
+        out[n++] = g_input[g_inputPos++];
+    }
+    if (g_inputPos == g_inputLen) {
+        g_inputPos = g_inputLen = 0;
+    }
+    return n;
 }
 
 extern "C" int ovKbdKeyReady(void) {

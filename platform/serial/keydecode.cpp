@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "serialprivate.h"
+
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
@@ -75,7 +77,7 @@ const uint8_t kDigitScan[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 
 const uint8_t kAltDigitScan[10] = {0x81, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80};
 
 // Scan code of an ordinary character as typed.
-uint8_t charScan(uint8_t c) {
+constexpr uint8_t charScanOf(int c) {
     if (c >= 'a' && c <= 'z') {
         return kLetterScan[c - 'a'];
     }
@@ -88,7 +90,7 @@ uint8_t charScan(uint8_t c) {
     switch (c) {
     case 0x00:
     case 0xE0:
-        return c;  // see the header: 256 + scan sends the octet typed
+        return static_cast<uint8_t>(c);  // see the header: 256 + scan sends the octet typed
     case '\r':
     case '\n':
         return 0x1C;
@@ -105,6 +107,34 @@ uint8_t charScan(uint8_t c) {
         return 0;
     }
 }
+
+struct ScanTable {
+    uint8_t scan[256];
+};
+
+constexpr ScanTable makeScanTable() {
+    ScanTable t{};
+    for (int c = 0; c < 256; ++c) {
+        t.scan[c] = charScanOf(c);
+    }
+    return t;
+}
+
+// Every character's scan code, worked out once at compile time: a key is
+// decoded for every octet typed or pasted.
+constexpr ScanTable kCharScan = makeScanTable();
+
+uint8_t charScan(uint8_t c) {
+    return kCharScan.scan[c];
+}
+
+}  // namespace
+
+uint8_t ovCharScan(uint8_t c) {
+    return kCharScan.scan[c];
+}
+
+namespace {
 
 uint32_t character(uint8_t c, OvKeyInfo *key) {
     key->chr = c;

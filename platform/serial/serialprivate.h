@@ -12,3 +12,6 @@ void serialForget(int fd);
 
 // Keyboard type request on a keyboard handle (console.cpp).
 OvRc kbdGetType(int fd, void *data, uint32_t dataLen);
+
+// Scan code of an ordinary character as typed (keydecode.cpp).
+uint8_t ovCharScan(uint8_t c);

@@ -187,6 +187,10 @@ int main(int argc, char **argv) {
         if (key != KEY_F1 && key != KEY_F2) {
             out[pending++] = static_cast<uint8_t>(key & 0xFF);
         }
+        // Ordinary characters typed after it are keys whose code's low eight
+        // bits are the character itself (0x00 and 0xE0 included, see
+        // console.h), none of them F1, F2, F10 or ESC: they are taken as a run.
+        pending += ovKbdTakeChars(out + pending, static_cast<uint32_t>(sizeof out) - pending);
         if (pending > 0 && (pending == sizeof out || !ovKbdKeyReady())) {
             ovFileWrite(g_lt.com, out, pending, nullptr);
             pending = 0;

@@ -65,6 +65,12 @@ OvRc ovKbdCharIn(OvKeyInfo *key);
  * ovKbdCharIn returns it without waiting, else 0. */
 int ovKbdKeyReady(void);
 
+/* Takes the run of ordinary characters (octets other than ESC) that has been
+ * read from the terminal already, up to max of them, into out: each one is a
+ * whole keystroke of that character. Returns how many; 0 when the next
+ * keystroke is a sequence or has not been typed yet. */
+uint32_t ovKbdTakeChars(uint8_t *out, uint32_t max);
+
 /* A keyboard handle for device control (category 4). */
 OvRc ovKbdOpen(OvHfile *h);
 OvRc ovKbdClose(OvHfile h);
