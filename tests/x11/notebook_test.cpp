@@ -1,0 +1,171 @@
+// Settings notebooks on a real screen: `dkshell settings` for a Telnet and a
+// TN3270 object, pages filled in with key presses and clicks, the notebook
+// closed from its title bar, and the program details read back with
+// `dkshell show`.
+#include <cstdlib>
+#include <string>
+
+#include "x11fix.h"
+
+namespace {
+
+// The shell's notebook frame.
+const unsigned kNotebookFrame = 10;
+
+class NotebookX11 : public X11Fixture {
+protected:
+    OvRunResult dkshell(const std::vector<std::string> &args) {
+        std::vector<std::string> argv = {ovBin("dkshell")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return ovRun(argv, "", {"ORVANE_DISPLAY=none"}, 30);
+    }
+    // Registers the class and makes one object; its id.
+    std::string makeObject(const std::string &cls, const std::string &module, const std::string &title) {
+        OvRunResult r = dkshell({"register", cls, module});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        r = dkshell({"create", cls, title});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    }
+    std::string parameters(const std::string &id) {
+        OvRunResult r = dkshell({"show", id});
+        size_t at = r.out.find("parameters: ");
+        return at == std::string::npos ? "" : r.out.substr(at + 12, r.out.find('\n', at) - at - 12);
+    }
+    bool closeNotebook() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Dump d = dump();
+            const DumpWin *w = d.window(kNotebookFrame);
+            if (w == nullptr) {
+                return true;
+            }
+            clickAt(w->bx + w->bw / 2, w->by + w->bh / 2);
+            if (waitFor([](const Dump &n) { return n.window(kNotebookFrame) == nullptr; }, 3000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static auto checked(unsigned dialog, unsigned id, bool on = true) {
+        return [=](const Dump &d) {
+            const DumpCtl *c = d.ctl(dialog, id);
+            return c != nullptr && c->checked == on;
+        };
+    }
+    static auto value(unsigned dialog, unsigned id, const std::string &text) {
+        return [=](const Dump &d) {
+            const DumpCtl *c = d.ctl(dialog, id);
+            return c != nullptr && c->text == text;
+        };
+    }
+};
+
+TEST_F(NotebookX11, TelnetPagesFilledInReachTheProgramDetails) {
+    std::string id = makeObject("Telnet", "HOSTLINK", "Main host");
+    ASSERT_FALSE(id.empty());
+    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/hostlink")});
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 103) != nullptr && d.topWindow() != nullptr; }))
+        << programErr();
+    Dump d = dump();
+    EXPECT_EQ(d.window(kNotebookFrame)->title, "Main host - Settings");
+    ASSERT_NE(d.tab("~Telnet"), nullptr);
+    EXPECT_TRUE(d.tab("~Telnet")->selected);
+    EXPECT_EQ(d.ctl(100, 105)->text, "default");
+    EXPECT_EQ(d.ctl(100, 106)->text, "United States");
+    expectLayout(d, kNotebookFrame);
+
+    ASSERT_TRUE(typeInto(100, 103, "hostA"));
+    ASSERT_TRUE(typeInto(100, 127, "2323"));
+    // Two clicks on the up arrow of the terminal types: "ansi", then "hft".
+    ASSERT_TRUE(clickCtl(100, 105, value(100, 105, "ansi"), -3, 4));
+    ASSERT_TRUE(clickCtl(100, 105, value(100, 105, "hft"), -3, 4));
+    // The code page from the drop-down list: the second entry.
+    for (int attempt = 0; attempt < 3 && dump().ctl(100, 116)->text != "XLT8859"; ++attempt) {
+        clickCtl(100, 116, [](const Dump &) { return true; }, -4);
+        key("Down Down Return");
+        waitFor(value(100, 116, "XLT8859"), 2000);
+    }
+    ASSERT_EQ(dump().ctl(100, 116)->text, "XLT8859");
+    screenshot("telnet_page1");
+
+    ASSERT_TRUE(clickTab("~Session"));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.ctl(300, 108) != nullptr; }));
+    ASSERT_TRUE(clickCtl(300, 108, checked(300, 108), 6));
+    EXPECT_FALSE(dump().ctl(300, 113)->enabled);   // no 132 columns in a text window
+    expectLayout(dump(), kNotebookFrame);
+
+    ASSERT_TRUE(clickTab("~Environment"));
+    ASSERT_TRUE(typeInto(200, 201, "TERM=vt100\nA = 1"));
+    std::string shot = screenshot("telnet_environment");
+    expectLayout(dump(), kNotebookFrame);
+
+    ASSERT_TRUE(closeNotebook());
+    ASSERT_EQ(finish(), 0) << programErr();
+    std::string params = parameters(id);
+    EXPECT_NE(params.find("hostA"), std::string::npos) << params;
+    EXPECT_NE(params.find("2323"), std::string::npos) << params;
+    EXPECT_NE(params.find("XLT8859"), std::string::npos) << params;
+    EXPECT_NE(params.find("TERM=vt100;A=1"), std::string::npos) << params;
+}
+
+TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
+    std::string id = makeObject("TN3270", "BLOCKLINK", "Main frame A");
+    ASSERT_FALSE(id.empty());
+    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/blocklink")});
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 102) != nullptr && d.topWindow() != nullptr; }))
+        << programErr();
+    // The empty host field loses the focus when the notebook takes it: the
+    // warning box comes up over the notebook; Enter answers it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Dump d = dump();
+        const DumpWin *top = d.topWindow();
+        if (top == nullptr || !top->msgbox) {
+            break;
+        }
+        EXPECT_EQ(top->title, "3270 Telnet");
+        const DumpCtl *text = d.ctl(0, 0xFF00);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(text->text.find("without specifying the host name"), std::string::npos);
+        expectLayout(d, 0);
+        screenshot("tn3270_warning");
+        key("Return");
+        waitFor([](const Dump &n) { return n.topWindow() != nullptr && !n.topWindow()->msgbox; }, 3000);
+    }
+    ASSERT_FALSE(dump().topWindow()->msgbox);
+
+    ASSERT_TRUE(typeInto(100, 102, "hostB"));
+    // Letters are refused by the port field's filter; digits stay.
+    ASSERT_TRUE(typeInto(100, 110, "2x3", "23"));
+    ASSERT_TRUE(clickCtl(100, 104, checked(100, 104), 6));
+    expectLayout(dump(), kNotebookFrame);
+    screenshot("tn3270_page1");
+
+    ASSERT_TRUE(clickTab("~Session"));
+    ASSERT_TRUE(clickCtl(200, 211, [](const Dump &n) {
+        const DumpCtl *rows = n.ctl(200, 214);
+        return rows != nullptr && rows->enabled;
+    }, 6));
+    ASSERT_TRUE(clickCtl(200, 214, value(200, 214, "25"), -3, 4));
+    // F1 on the rows spin shows its panel.
+    key("F1");
+    EXPECT_TRUE(waitFor([](const Dump &n) {
+        for (const DumpHelp &h : n.help) {
+            if (h.panel == 2001) {
+                return true;
+            }
+        }
+        return false;
+    }, 3000));
+    expectLayout(dump(), kNotebookFrame);
+    screenshot("tn3270_session");
+
+    ASSERT_TRUE(closeNotebook());
+    ASSERT_EQ(finish(), 0) << programErr();
+    std::string params = parameters(id);
+    EXPECT_NE(params.find("-t Main_frame_A"), std::string::npos) << params;
+    EXPECT_NE(params.find(" -nb"), std::string::npos) << params;
+    EXPECT_NE(params.find(" -cols 80 -rows 25"), std::string::npos) << params;
+    EXPECT_NE(params.find(" -p 23 hostB"), std::string::npos) << params;
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+// The X11 renderer tests' fixture: Xvfb, the program under test, the dump,
+// xdotool steps and screenshots.
+#include "x11fix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+extern char **environ;
+
+namespace {
+
+long long nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+void sleepMs(int ms) { usleep((useconds_t)ms * 1000); }
+
+bool onPath(const char *name) {
+    const char *path = getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string d;
+    while (std::getline(dirs, d, ':')) {
+        if (access((d + "/" + name).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string unescape(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char c = s[++i];
+            out.push_back(c == 'n' ? '\n' : c);
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// The words of a dump line up to the key that starts its free text.
+std::vector<std::string> words(const std::string &line, const std::string &textKey, std::string *text) {
+    std::vector<std::string> w;
+    size_t at = line.find(" " + textKey + " ");
+    std::string head = at == std::string::npos ? line : line.substr(0, at);
+    if (at != std::string::npos) {
+        *text = unescape(line.substr(at + textKey.size() + 2));
+    }
+    std::istringstream in(head);
+    std::string s;
+    while (in >> s) {
+        w.push_back(s);
+    }
+    return w;
+}
+
+int num(const std::vector<std::string> &w, const std::string &key, int nth = 0) {
+    for (size_t i = 0; i + 1 + nth < w.size(); ++i) {
+        if (w[i] == key) {
+            return atoi(w[i + 1 + nth].c_str());
+        }
+    }
+    return 0;
+}
+
+std::string str(const std::vector<std::string> &w, const std::string &key) {
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        if (w[i] == key) {
+            return w[i + 1];
+        }
+    }
+    return "";
+}
+
+bool overlap(int ax, int ay, int aw, int ah, int bx, int by, int bw, int bh) {
+    return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+}
+
+}  // namespace
+
+Dump parseDump(const std::string &text) {
+    Dump d;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string t;
+        if (line.rfind("window ", 0) == 0) {
+            auto w = words(line, "title", &t);
+            DumpWin x;
+            x.hwnd = (unsigned)num(w, "window");
+            x.id = (unsigned)num(w, "id");
+            x.tmpl = (unsigned)num(w, "template");
+            x.modal = num(w, "modal") != 0;
+            x.msgbox = num(w, "msgbox") != 0;
+            x.top = num(w, "top") != 0;
+            x.x = num(w, "x"), x.y = num(w, "y"), x.w = num(w, "w"), x.h = num(w, "h");
+            x.cx = num(w, "client"), x.cy = num(w, "client", 1), x.cw = num(w, "client", 2), x.ch = num(w, "client", 3);
+            x.bx = num(w, "close"), x.by = num(w, "close", 1), x.bw = num(w, "close", 2), x.bh = num(w, "close", 3);
+            x.title = t;
+            d.wins.push_back(x);
+        } else if (line.rfind("control ", 0) == 0) {
+            auto w = words(line, "text", &t);
+            DumpCtl c;
+            c.hwnd = (unsigned)num(w, "control");
+            c.frame = (unsigned)num(w, "frame");
+            c.dialog = (unsigned)num(w, "dialog");
+            c.parent = (unsigned)num(w, "parent");
+            c.id = (unsigned)num(w, "id");
+            c.cls = str(w, "class");
+            c.x = num(w, "x"), c.y = num(w, "y"), c.w = num(w, "w"), c.h = num(w, "h");
+            for (int i = 0; i < 4; ++i) {
+                c.du[i] = num(w, "du", i);
+            }
+            c.visible = num(w, "visible") != 0;
+            c.enabled = num(w, "enabled") != 0;
+            c.checked = num(w, "checked") != 0;
+            c.focus = num(w, "focus") != 0;
+            c.value = num(w, "value");
+            c.text = t;
+            d.ctls.push_back(c);
+        } else if (line.rfind("tab ", 0) == 0) {
+            auto w = words(line, "text", &t);
+            DumpTab b;
+            b.nb = (unsigned)num(w, "tab");
+            b.page = (unsigned)num(w, "page");
+            b.selected = num(w, "selected") != 0;
+            b.x = num(w, "x"), b.y = num(w, "y"), b.w = num(w, "w"), b.h = num(w, "h");
+            b.text = t;
+            d.tabs.push_back(b);
+        } else if (line.rfind("help ", 0) == 0) {
+            auto w = words(line, "title", &t);
+            d.help.push_back({(unsigned)num(w, "panel"), t});
+        }
+    }
+    return d;
+}
+
+const DumpWin *Dump::window(unsigned tmpl) const {
+    for (const DumpWin &w : wins) {
+        if (w.tmpl == tmpl) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
+const DumpWin *Dump::topWindow() const {
+    for (const DumpWin &w : wins) {
+        if (w.top) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
+const DumpCtl *Dump::ctl(unsigned dialog, unsigned id) const {
+    for (const DumpCtl &c : ctls) {
+        if (c.visible && c.id == id && (dialog == 0 || c.dialog == dialog)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+const DumpTab *Dump::tab(const std::string &text) const {
+    for (const DumpTab &t : tabs) {
+        if (t.text == text) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+void X11Fixture::SetUp() {
+    OvTempEnv::SetUp();
+    haveTools_ = onPath("Xvfb") && onPath("xdotool") && onPath("import") && onPath("convert") &&
+                 access(ovLib("liborvane_render_x11.so").c_str(), R_OK) == 0;
+    if (!haveTools_) {
+        GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or the renderer module missing";
+    }
+    // Xvfb picks a free display and writes its number to our pipe.
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+        close(p[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(p[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", (char *)nullptr);
+        _exit(127);
+    }
+    close(p[1]);
+    std::string number;
+    long long deadline = nowMs() + 15000;
+    while (nowMs() < deadline && number.find('\n') == std::string::npos) {
+        pollfd pf = {p[0], POLLIN, 0};
+        if (poll(&pf, 1, 200) > 0) {
+            char buf[32];
+            ssize_t n = read(p[0], buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            number.append(buf, (size_t)n);
+        }
+    }
+    close(p[0]);
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display number";
+    display_ = ":" + number.substr(0, number.find('\n'));
+    std::filesystem::create_directories(OV_X11_ARTIFACTS);
+}
+
+void X11Fixture::TearDown() {
+    if (prog_ > 0) {
+        kill(prog_, SIGKILL);
+        waitpid(prog_, nullptr, 0);
+        prog_ = -1;
+    }
+    if (xvfb_ > 0) {
+        kill(xvfb_, SIGTERM);
+        int st;
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = waitpid(xvfb_, &st, WNOHANG) == xvfb_;
+            if (!gone) {
+                sleepMs(20);
+            }
+        }
+        if (!gone) {
+            kill(xvfb_, SIGKILL);
+            waitpid(xvfb_, &st, 0);
+        }
+        xvfb_ = -1;
+    }
+    OvTempEnv::TearDown();
+}
+
+std::vector<std::string> X11Fixture::displayEnv() const {
+    return {"DISPLAY=" + display_,
+            "ORVANE_DISPLAY=x11",
+            "ORVANE_X11_TITLEBAR=1",
+            "ORVANE_X11_DUMP=" + path("dump.txt"),
+            "ORVANE_USER_SCRIPT",
+            "LSAN_OPTIONS=suppressions=" + ovSrc("tests/x11/lsan.supp") + ":print_suppressions=0"};
+}
+
+void X11Fixture::start(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
+    ASSERT_LT(prog_, 0) << "a program is running already";
+    std::vector<std::string> all = displayEnv();
+    all.insert(all.end(), env.begin(), env.end());
+    std::string out = path("prog.out"), err = path("prog.err");
+    prog_ = fork();
+    if (prog_ == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        for (const std::string &kv : all) {
+            size_t eq = kv.find('=');
+            if (eq == std::string::npos) {
+                unsetenv(kv.c_str());
+            } else {
+                setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
+            }
+        }
+        std::vector<char *> args;
+        for (const std::string &a : argv) {
+            args.push_back(const_cast<char *>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    ASSERT_GT(prog_, 0);
+}
+
+int X11Fixture::finish(int timeoutMs) {
+    if (prog_ < 0) {
+        return -1;
+    }
+    long long deadline = nowMs() + timeoutMs;
+    int st = 0;
+    while (nowMs() < deadline) {
+        if (waitpid(prog_, &st, WNOHANG) == prog_) {
+            prog_ = -1;
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        }
+        sleepMs(20);
+    }
+    return -1;
+}
+
+std::string X11Fixture::programOut() const { return ovReadFile(path("prog.out")); }
+std::string X11Fixture::programErr() const { return ovReadFile(path("prog.err")); }
+
+Dump X11Fixture::dump() const { return parseDump(ovReadFile(path("dump.txt"))); }
+
+bool X11Fixture::waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs) {
+    long long deadline = nowMs() + timeoutMs;
+    while (true) {
+        if (pred(dump())) {
+            return true;
+        }
+        if (nowMs() >= deadline) {
+            return false;
+        }
+        sleepMs(40);
+    }
+}
+
+bool X11Fixture::xdo(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    OvRunResult r = ovRun(argv, "", {"DISPLAY=" + display_}, 10);
+    return r.exitCode == 0;
+}
+
+bool X11Fixture::key(const std::string &keys) {
+    std::vector<std::string> args = {"key", "--delay", "40"};
+    std::istringstream in(keys);
+    std::string k;
+    while (in >> k) {
+        args.push_back(k);
+    }
+    return xdo(args);
+}
+
+bool X11Fixture::clickAt(int x, int y) {
+    return xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool X11Fixture::clickCtl(unsigned dialog, unsigned id, const std::function<bool(const Dump &)> &done, int dx,
+                          int dy) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DumpCtl *c = nullptr;
+        Dump d;
+        if (!waitFor([&](const Dump &now) {
+                d = now;
+                c = d.ctl(dialog, id);
+                return c != nullptr;
+            }, 5000)) {
+            return false;
+        }
+        int x = dx < 0 ? (dx == -1 ? c->x + c->w / 2 : c->x + c->w + dx) : c->x + dx;
+        int y = dy < 0 ? (dy == -1 ? c->y + c->h / 2 : c->y + c->h + dy) : c->y + dy;
+        clickAt(x, y);
+        if (waitFor(done, 2500)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool X11Fixture::clickTab(const std::string &text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DumpTab *t = nullptr;
+        Dump d;
+        if (!waitFor([&](const Dump &now) {
+                d = now;
+                t = d.tab(text);
+                return t != nullptr;
+            }, 5000)) {
+            return false;
+        }
+        clickAt(t->x + t->w / 2, t->y + t->h / 2);
+        if (waitFor([&](const Dump &now) {
+                const DumpTab *n = now.tab(text);
+                return n != nullptr && n->selected;
+            }, 2500)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool X11Fixture::typeInto(unsigned dialog, unsigned id, const std::string &text, const std::string &expect) {
+    auto focused = [&](const Dump &d) {
+        const DumpCtl *c = d.ctl(dialog, id);
+        return c != nullptr && c->focus;
+    };
+    auto shows = [&](const Dump &d) {
+        const DumpCtl *c = d.ctl(dialog, id);
+        return c != nullptr && c->text == expect;
+    };
+    const DumpCtl *c0 = dump().ctl(dialog, id);
+    // An editor is clicked in its middle (its right side is a scroll bar),
+    // a field at its right end, after its text.
+    int dx = (c0 != nullptr && c0->cls == "mle") ? -1 : -4;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickCtl(dialog, id, focused, dx, -1)) {
+            return false;
+        }
+        // What an earlier attempt left behind goes first.
+        const DumpCtl *c = dump().ctl(dialog, id);
+        size_t have = c != nullptr ? c->text.size() : 0;
+        for (size_t i = 0; i < have; ++i) {
+            key("BackSpace");
+        }
+        std::string line;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == '\n') {
+                if (!line.empty()) {
+                    xdo({"type", "--delay", "25", line});
+                }
+                line.clear();
+                if (i < text.size()) {
+                    key("Return");
+                }
+            } else {
+                line.push_back(text[i]);
+            }
+        }
+        if (waitFor(shows, 3000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string X11Fixture::screenshot(const std::string &name) {
+    std::string file = std::string(OV_X11_ARTIFACTS) + "/" + name + ".png";
+    // Let the last redraw reach the server first.
+    sleepMs(200);
+    ovRun({"import", "-window", "root", file}, "", {"DISPLAY=" + display_}, 20);
+    return file;
+}
+
+double X11Fixture::meanGrey(const std::string &png, int x, int y, int w, int h) {
+    std::string geom = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    OvRunResult r = ovRun({"convert", png, "-crop", geom, "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]",
+                           "info:"}, "", {}, 20);
+    return r.exitCode == 0 ? atof(r.out.c_str()) : -1.0;
+}
+
+void X11Fixture::expectLayout(const Dump &d, unsigned frameTmpl) {
+    const DumpWin *w = d.window(frameTmpl);
+    ASSERT_NE(w, nullptr);
+    std::vector<const DumpCtl *> shown;
+    for (const DumpCtl &c : d.ctls) {
+        if (c.frame == w->hwnd && c.visible && c.cls != "frame") {
+            shown.push_back(&c);
+        }
+    }
+    ASSERT_FALSE(shown.empty());
+    for (const DumpCtl *c : shown) {
+        EXPECT_TRUE(c->x >= w->cx && c->y >= w->cy && c->x + c->w <= w->cx + w->cw && c->y + c->h <= w->cy + w->ch)
+            << "control " << c->id << " of dialog " << c->dialog << " leaves the window";
+        EXPECT_GT(c->w, 0);
+        EXPECT_GT(c->h, 0);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const DumpCtl *a = shown[i], *b = shown[j];
+            if (a->parent != b->parent) {
+                continue;
+            }
+            if (overlap(a->x, a->y, a->w, a->h, b->x, b->y, b->w, b->h)) {
+                EXPECT_TRUE(overlap(a->du[0], a->du[1], a->du[2], a->du[3], b->du[0], b->du[1], b->du[2], b->du[3]))
+                    << "controls " << a->id << " and " << b->id << " of dialog " << a->dialog
+                    << " overlap on the screen but not in the template";
+            }
+        }
+    }
+}

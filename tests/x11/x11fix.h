@@ -1,0 +1,105 @@
+// Fixture of the X11 renderer tests: a private Xvfb server, the program
+// under test started in the background on it, the renderer's geometry dump
+// read back, xdotool for the person's keys and clicks, and ImageMagick for
+// screenshots kept in the build directory.
+//
+// Every wait is bounded; every mouse or key step that must change the dump
+// is retried a bounded number of times.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ovtest.h"
+
+// One line of the dump: a window, a control, a notebook tab or a help panel.
+struct DumpWin {
+    unsigned hwnd = 0, id = 0, tmpl = 0;
+    bool modal = false, msgbox = false, top = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    int cx = 0, cy = 0, cw = 0, ch = 0;      // client area
+    int bx = 0, by = 0, bw = 0, bh = 0;      // close box
+    std::string title;
+};
+struct DumpCtl {
+    unsigned hwnd = 0, frame = 0, dialog = 0, parent = 0, id = 0;
+    std::string cls;
+    int x = 0, y = 0, w = 0, h = 0;
+    int du[4] = {};
+    bool visible = false, enabled = false, checked = false, focus = false;
+    int value = 0;
+    std::string text;
+};
+struct DumpTab {
+    unsigned nb = 0, page = 0;
+    bool selected = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string text;
+};
+struct DumpHelp {
+    unsigned panel = 0;
+    std::string title;
+};
+struct Dump {
+    std::vector<DumpWin> wins;
+    std::vector<DumpCtl> ctls;
+    std::vector<DumpTab> tabs;
+    std::vector<DumpHelp> help;
+    const DumpWin *window(unsigned tmpl) const;        // shown window of a template
+    const DumpWin *topWindow() const;                  // innermost modal window
+    // Visible control `id` of dialog template `dialog` (0: any dialog).
+    const DumpCtl *ctl(unsigned dialog, unsigned id) const;
+    const DumpTab *tab(const std::string &text) const;
+};
+Dump parseDump(const std::string &text);
+
+class X11Fixture : public OvTempEnv {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts argv in the background on the private display with the
+    // renderer chosen; extra "NAME=value" entries are added.
+    void start(const std::vector<std::string> &argv, const std::vector<std::string> &env = {});
+    // Waits for the started program to end; its exit code, -1 on time-out.
+    int finish(int timeoutMs = 15000);
+    std::string programOut() const;
+    std::string programErr() const;
+
+    Dump dump() const;
+    // Waits until pred holds for the dump; false on time-out.
+    bool waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs = 10000);
+
+    // xdotool with the display set; true when it ran.
+    bool xdo(const std::vector<std::string> &args);
+    // Presses keys named by xdotool (blank-separated, e.g. "Down Return").
+    bool key(const std::string &keys);
+    bool clickAt(int x, int y);
+    // Clicks at (dx, dy) inside control `id` of dialog `dialog` (negative:
+    // from the right or bottom edge) until done holds; bounded retries.
+    bool clickCtl(unsigned dialog, unsigned id, const std::function<bool(const Dump &)> &done,
+                  int dx = -1, int dy = -1);
+    bool clickTab(const std::string &text);
+    // Clicks into a text control at its right end, waits for the focus, and
+    // types text as key presses until the control shows `expect`.
+    bool typeInto(unsigned dialog, unsigned id, const std::string &text, const std::string &expect);
+    bool typeInto(unsigned dialog, unsigned id, const std::string &text) { return typeInto(dialog, id, text, text); }
+
+    // Screenshot of the whole screen into the artifacts directory; its path.
+    std::string screenshot(const std::string &name);
+    // Mean grey level (0 black .. 1 white) of a rect of a screenshot.
+    double meanGrey(const std::string &png, int x, int y, int w, int h);
+    // Every visible control of window `frame` inside its client area, and no
+    // two controls of one dialog overlap unless their template rects do.
+    void expectLayout(const Dump &d, unsigned frameTmpl);
+
+    std::vector<std::string> displayEnv() const;
+    bool haveTools_ = false;
+    std::string display_;
+
+private:
+    pid_t xvfb_ = -1;
+    pid_t prog_ = -1;
+};
