@@ -46,6 +46,9 @@ struct SnmpAnswered {
     char name[SNMP_MAX_ANSWERED][SNMP_NAME_SIZE];     // dotted identifiers
 };
 
+// The operations keep their own names as link names (C linkage).
+extern "C" {
+
 extern SnmpVarTable snmp_vars;
 extern SnmpAnswered snmp_answered;
 
@@ -114,6 +117,8 @@ void print_table_row(int columns);
 // labels[j - 1] is the label of column j, for j up to labelCount.
 void print_labelled_row(int columns, const char *const *labels, int labelCount);
 void print_SNMP_var(const char *label);
+
+}  // extern "C"
 
 // ---- sections.cpp: read-only descriptions ----------------------------------------
 extern const SnmpTableDesc kIpRouteTable, kMediaTable, kTcpConnTable, kUdpTable, kIpAddrTable,
