@@ -82,6 +82,14 @@ uint32_t keepText(RelayPort *p, const char *text) {
 // and the pipe holds nothing more. false when the daemon is told to stop.
 bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
     for (;;) {
+        // A new start while a job is open means its spooler went away before
+        // ending it: what came so far is dropped, and the new job begins.
+        uint32_t starts = 0;
+        if (ovEventQuery(p->start, &starts) == OV_OK && starts > 0) {
+            ovEventReset(p->start, nullptr);
+            spoolFree(spool);
+            fprintf(stderr, "jobrelayd: %s: job abandoned by its spooler, dropped\n", p->name);
+        }
         size_t got = 0;
         spoolTake(spool, p->pipe, buf, kReadChunk, kReadSliceMs, &got);
         if (got > 0) {

@@ -295,6 +295,26 @@ TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
     ovShmClose(table);
 }
 
+TEST_F(SpoolTest, AJobItsSpoolerAbandonedIsNotMixedIntoTheNext) {
+    startLpd();
+    installPort(kPort, lpdAddress().c_str(), "lp");
+    startDaemon();
+    // A spooler that dies between start and end of its job.
+    OvHpipe port = OV_PIPE_NONE;
+    ASSERT_EQ(ovPipeOpen(kPort, &port), OV_OK);
+    ASSERT_EQ(drv.initPort(port, kPort), OV_OK);
+    ASSERT_EQ(ovPipeWrite(port, "half a job ", 11, nullptr), OV_OK);
+    ASSERT_EQ(ovPipeFlush(port), OV_OK);
+    ovPipeClose(port);
+    OvSplJobReport rep{};
+    std::string file = writeFile("job.txt", "the whole next job\n");
+    EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 0, &rep), OV_OK);
+    EXPECT_TRUE(seen.empty());
+    std::vector<std::string> df = awaitSpool("dfA", 1);
+    ASSERT_EQ(df.size(), 1u);
+    EXPECT_EQ(ovReadFile(df[0]), "the whole next job\n");
+}
+
 TEST_F(SpoolTest, DaemonRemovesItsObjectsOnSigterm) {
     startDaemon({"\\PIPE\\LPD0", "\\PIPE\\LPD3"});
     OvHsem h = 0;
