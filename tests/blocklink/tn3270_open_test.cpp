@@ -15,20 +15,6 @@
 
 #include "blocklink_fixture.h"
 
-namespace {
-
-std::string binDir() {
-    std::string b = ovBin("dkshell");
-    return b.substr(0, b.rfind('/'));
-}
-
-std::string pathWithBin() {
-    const char *p = getenv("PATH");
-    return binDir() + ":" + (p != nullptr ? p : "/usr/bin:/bin");
-}
-
-}  // namespace
-
 class TN3270Open : public BlockTest {
 protected:
     void SetUp() override {
@@ -86,16 +72,10 @@ TEST_F(TN3270Open, ConsoleClientConnectsToTheHost) {
     if (access("/usr/bin/c3270", X_OK) != 0) {
         GTEST_SKIP() << "c3270 is not installed";
     }
-    int lis = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    int lis = listenLoopback(&port);
     ASSERT_GE(lis, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(lis, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(lis, 1), 0);
-    socklen_t len = sizeof a;
-    getsockname(lis, reinterpret_cast<sockaddr *>(&a), &len);
-    std::string params = " -p " + std::to_string(ntohs(a.sin_port)) + " 127.0.0.1";
+    std::string params = " -p " + std::to_string(port) + " 127.0.0.1";
     int64_t id = makeObject("BLOCKTERM.EXE", 2, params.c_str());
 
     std::string path = pathWithBin();

@@ -6,22 +6,6 @@
 #include "blocklink_fixture.h"
 #include "blocklink_internal.h"
 
-namespace {
-
-int32_t spinValue(OvHwnd page, uint32_t id) {
-    return ovSpinQueryValue(ovWinFromId(page, id));
-}
-
-uint32_t spinCount(OvHwnd page, uint32_t id) {
-    return ovSpinQueryCount(ovWinFromId(page, id));
-}
-
-OvHwnd at(OvHwnd page, uint32_t id) {
-    return ovWinFromId(page, id);
-}
-
-}  // namespace
-
 class TN3270Pages : public BlockTest {
 protected:
     // Restores object id, runs the notebook with script, frees the object.

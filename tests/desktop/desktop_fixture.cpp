@@ -2,7 +2,6 @@
 #include "desktop_fixture.h"
 
 ProbeCounters gProbe;
-std::string gPrinted;
 
 namespace {
 
@@ -49,10 +48,6 @@ int probeQueryDetails(DkObject *self, DkProgDetails *details, uint32_t *size) {
     return parent(self, details, size);
 }
 
-void printInto(const char *text) {
-    gPrinted += text;
-}
-
 }  // namespace
 
 DkObject *probeClass() {
@@ -68,73 +63,13 @@ DkObject *probeClass() {
     return dkclNewClass(&desc, 0, 0);
 }
 
-void capturePrint(bool on) {
-    gPrinted.clear();
-    dkSetPrintRoutine(on ? printInto : nullptr);
-}
-
 void DesktopTest::SetUp() {
     OvTempEnv::SetUp();
-    setenv("ORVANE_HELP", ovSrc("desktop/hostlink").c_str(), 1);
-    ASSERT_TRUE(dkShellStart());
+    startShell("desktop/hostlink");
+    ASSERT_FALSE(HasFatalFailure());
     DkObject *cls = TelnetNewClass(0, 0);
     ASSERT_NE(cls, nullptr);
     dkclsInitData(cls);
     ASSERT_NE(probeClass(), nullptr);
-    dkSetTraceLevel(0);
     gProbe = ProbeCounters();
-}
-
-void DesktopTest::TearDown() {
-    capturePrint(false);
-    dkSetTraceLevel(0);
-    dkShellEnd();
-    OvTempEnv::TearDown();
-}
-
-int64_t DesktopTest::makeObject(DkObject *cls, const char *exe, uint32_t category, const char *params,
-                                uint32_t style, const char *title) {
-    DkObject *obj = dkShellCreateObject(cls, title, style);
-    EXPECT_NE(obj, nullptr);
-    if (obj == nullptr) {
-        return 0;
-    }
-    DkProgDetails d = {};
-    d.size = sizeof d;
-    d.category = category;
-    d.executable = exe;
-    d.parameters = params;
-    // The program class's own version: a class's override must not see this.
-    auto set = reinterpret_cast<DkSetProgDetailsFn>(
-        dkResolveInTable(dkClassTable(DkProgramClassData.classObject), DkProgramClassData.dkSetProgDetails));
-    EXPECT_TRUE(set(obj, &d));
-    EXPECT_TRUE(dkSaveState(obj));
-    int64_t id = dkShellObjectId(obj);
-    dkShellFreeObject(obj);
-    return id;
-}
-
-DkObject *DesktopTest::restore(int64_t id) {
-    DkObject *obj = dkShellRestoreObject(id);
-    EXPECT_NE(obj, nullptr) << "object " << id;
-    return obj;
-}
-
-StoredRow DesktopTest::row(int64_t id) {
-    StoredRow out;
-    DkStoredObject r;
-    DkStore *store = dkStoreOpen();
-    if (store != nullptr && dkStoreReadObject(store, id, &r)) {
-        out = {r.className, r.title, r.executable, r.parameters, r.style, r.category};
-        dkStoreFreeObject(&r);
-    } else {
-        ADD_FAILURE() << "no stored object " << id;
-    }
-    dkStoreClose(store);
-    return out;
-}
-
-int DesktopTest::doOurSave(DkObject *obj) {
-    auto fn = reinterpret_cast<TelnetDoOurSaveFn>(dkResolve(obj, TelnetClassData.DoOurSave));
-    return fn != nullptr ? fn(obj) : -1;
 }

@@ -19,8 +19,7 @@ namespace {
 class TelnetOpen : public DesktopTest {
 protected:
     std::vector<std::string> env() {
-        return {"PATH=" + ovBin("") + ":" + std::string(getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin"),
-                "DISPLAY=", "ORVANE_DISPLAY=none", "HOSTTERM_CLIENT=", "HOSTTERM_XTERM="};
+        return {"PATH=" + pathWithBin(), "DISPLAY=", "ORVANE_DISPLAY=none", "HOSTTERM_CLIENT=", "HOSTTERM_XTERM="};
     }
     OvRunResult dkshell(const std::vector<std::string> &args, std::vector<std::string> extra = {}) {
         std::vector<std::string> argv = {ovBin("dkshell")};
@@ -98,16 +97,9 @@ TEST_F(TelnetOpen, WindowedClientUsesATerminalWindowWithADisplay) {
 
 TEST_F(TelnetOpen, RealTelnetConnectsToTheHost) {
     ASSERT_EQ(dkshell({"register", "Telnet", ovLib("libhostlink.so")}).exitCode, 0);
-    int srv = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    int srv = listenLoopback(&port);
     ASSERT_GE(srv, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(srv, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(srv, reinterpret_cast<sockaddr *>(&a), &len);
-    ASSERT_EQ(listen(srv, 1), 0);
-    int port = ntohs(a.sin_port);
     bool accepted = false;
     std::thread server([&] {
         pollfd p = {srv, POLLIN, 0};

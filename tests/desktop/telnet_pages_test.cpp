@@ -8,59 +8,14 @@
 
 namespace {
 
-struct ScriptRun {
-    std::function<void(OvHwnd frame, OvHwnd nb)> act;
-    bool ran = false;
-};
-
-void script(OvHwnd frame, void *ctx) {
-    ScriptRun *r = static_cast<ScriptRun *>(ctx);
-    r->ran = true;
-    r->act(frame, dkShellSettingsNotebook(frame));
-    ovDlgDismiss(frame, OV_DID_OK);
-}
-
-std::string text(OvHwnd w) {
-    char buf[1024];
-    ovWinQueryText(w, buf, sizeof buf);
-    return buf;
-}
-
-std::string spinText(OvHwnd w) {
-    char buf[64];
-    ovSpinQueryText(w, buf, sizeof buf);
-    return buf;
-}
-
-bool checked(OvHwnd page, uint32_t id) {
-    return ovBtnQueryCheck(ovWinFromId(page, id));
-}
-
-bool enabled(OvHwnd page, uint32_t id) {
-    return ovWinIsEnabled(ovWinFromId(page, id));
-}
-
-OvHwnd c(OvHwnd page, uint32_t id) {
-    return ovWinFromId(page, id);
-}
-
-// Selects page `index` (tab order) and returns its dialog.
-OvHwnd page(OvHwnd nb, uint32_t index) {
-    uint32_t id = ovNbQueryPageId(nb, index);
-    ovUserSelectPage(nb, id);
-    return dkShellPageDialog(nb, id);
-}
-
 class TelnetPages : public DesktopTest {
 protected:
     // Opens the notebook of an object, runs act inside it, closes it, and
     // returns the stored row.
     StoredRow withNotebook(DkObject *obj, const std::function<void(OvHwnd, OvHwnd)> &act) {
-        ScriptRun run{act};
-        ovScriptSet(script, &run);
-        uint32_t rc = dkShellOpenSettings(obj);
-        ovScriptSet(nullptr, nullptr);
-        EXPECT_TRUE(run.ran);
+        bool ran = false;
+        uint32_t rc = runSettings(obj, act, &ran);
+        EXPECT_TRUE(ran);
         EXPECT_NE(rc, static_cast<uint32_t>(OV_DID_ERROR));
         int64_t id = dkShellObjectId(obj);
         dkShellFreeObject(obj);
@@ -87,13 +42,13 @@ TEST_F(TelnetPages, NewObjectShowsDefaultsAndEachCreatedPageSaves) {
         }
         OvHwnd p1 = page(nb, 0);
         ASSERT_NE(p1, 0u);
-        EXPECT_EQ(text(c(p1, 103)), "");
-        EXPECT_EQ(spinText(c(p1, 105)), "default");
-        EXPECT_EQ(spinText(c(p1, 106)), "United States");
-        EXPECT_EQ(ovSpinQueryCount(c(p1, 106)), 15u);
-        EXPECT_EQ(ovListQueryCount(c(p1, 116)), 3u);
+        EXPECT_EQ(textOf(p1, 103), "");
+        EXPECT_EQ(spinTextOf(p1, 105), "default");
+        EXPECT_EQ(spinTextOf(p1, 106), "United States");
+        EXPECT_EQ(spinCount(p1, 106), 15u);
+        EXPECT_EQ(ovListQueryCount(at(p1, 116)), 3u);
         EXPECT_FALSE(enabled(p1, 128));
-        EXPECT_EQ(ovWinQueryFocus(), c(p1, 103));
+        EXPECT_EQ(ovWinQueryFocus(), at(p1, 103));
         OvHwnd p2 = page(nb, 1);
         ASSERT_NE(p2, 0u);
         EXPECT_TRUE(checked(p2, 107));
@@ -103,8 +58,8 @@ TEST_F(TelnetPages, NewObjectShowsDefaultsAndEachCreatedPageSaves) {
         EXPECT_EQ(ovWinQueryActive(), p2);     // shown, so made active
         OvHwnd p3 = page(nb, 2);
         ASSERT_NE(p3, 0u);
-        EXPECT_EQ(text(c(p3, 201)), "");
-        EXPECT_EQ(ovWinQueryFocus(), c(p3, 201));
+        EXPECT_EQ(textOf(p3, 201), "");
+        EXPECT_EQ(ovWinQueryFocus(), at(p3, 201));
     });
     // Three pages created: the details are written three times.
     EXPECT_EQ(gProbe.setDetails, 3);
@@ -132,8 +87,8 @@ TEST_F(TelnetPages, HostKeepsItsFirstWordAndThePortNeedsAHost) {
         SCOPED_TRACE(k.host);
         StoredRow r = withStored("HOSTTERMW.EXE", 3, "", [&](OvHwnd, OvHwnd nb) {
             OvHwnd p1 = page(nb, 0);
-            ovUserType(c(p1, 103), k.host);
-            ovUserType(c(p1, 127), k.port);
+            ovUserType(at(p1, 103), k.host);
+            ovUserType(at(p1, 127), k.port);
             EXPECT_TRUE(enabled(p1, 128));
         });
         EXPECT_EQ(r.parameters, k.params);
@@ -152,8 +107,8 @@ TEST_F(TelnetPages, StoredKeyboardAndTerminalTypeShown) {
         SCOPED_TRACE(k.params);
         withStored("HOSTTERMW.EXE", 3, k.params, [&](OvHwnd, OvHwnd nb) {
             OvHwnd p1 = page(nb, 0);
-            EXPECT_EQ(spinText(c(p1, 106)), k.keyboard);
-            EXPECT_EQ(spinText(c(p1, 105)), k.termType);
+            EXPECT_EQ(spinTextOf(p1, 106), k.keyboard);
+            EXPECT_EQ(spinTextOf(p1, 105), k.termType);
         });
     }
 }
@@ -167,27 +122,27 @@ TEST_F(TelnetPages, UndoAndDefaultsOnTheTelnetPage) {
             const char *was;
         } fields[] = {{103, "h"}, {127, "23"}, {116, "XLT8859"}, {118, "CFG"}, {121, "L.LOG"}, {125, "T.TRC"}};
         for (const auto &f : fields) {
-            EXPECT_EQ(text(c(p1, f.id)), f.was);
-            ovUserClear(c(p1, f.id));
-            ovUserType(c(p1, f.id), "X");
+            EXPECT_EQ(textOf(p1, f.id), f.was);
+            ovUserClear(at(p1, f.id));
+            ovUserType(at(p1, f.id), "X");
         }
-        ovUserSpin(c(p1, 105), 1);
-        ovUserSpin(c(p1, 106), 1);
-        EXPECT_EQ(spinText(c(p1, 105)), "hft");
+        ovUserSpin(at(p1, 105), 1);
+        ovUserSpin(at(p1, 106), 1);
+        EXPECT_EQ(spinTextOf(p1, 105), "hft");
         EXPECT_TRUE(enabled(p1, 128));
         ovUserClickId(p1, 128);
         for (const auto &f : fields) {
-            EXPECT_EQ(text(c(p1, f.id)), f.was);
+            EXPECT_EQ(textOf(p1, f.id), f.was);
         }
-        EXPECT_EQ(spinText(c(p1, 105)), "ansi");
-        EXPECT_EQ(spinText(c(p1, 106)), "Flemish");
+        EXPECT_EQ(spinTextOf(p1, 105), "ansi");
+        EXPECT_EQ(spinTextOf(p1, 106), "Flemish");
         EXPECT_FALSE(enabled(p1, 128));
         ovUserClickId(p1, 119);
         for (const auto &f : fields) {
-            EXPECT_EQ(text(c(p1, f.id)), "");
+            EXPECT_EQ(textOf(p1, f.id), "");
         }
-        EXPECT_EQ(spinText(c(p1, 105)), "default");
-        EXPECT_EQ(spinText(c(p1, 106)), "United States");
+        EXPECT_EQ(spinTextOf(p1, 105), "default");
+        EXPECT_EQ(spinTextOf(p1, 106), "United States");
         EXPECT_TRUE(enabled(p1, 128));
     });
 }
@@ -195,8 +150,8 @@ TEST_F(TelnetPages, UndoAndDefaultsOnTheTelnetPage) {
 TEST_F(TelnetPages, EnterAndEscapeDoNotCloseAPage) {
     withStored("HOSTTERMW.EXE", 3, "h", [](OvHwnd frame, OvHwnd nb) {
         OvHwnd p1 = page(nb, 0);
-        ovUserKey(c(p1, 103), OV_VK_ENTER);
-        ovUserKey(c(p1, 103), OV_VK_ESC);
+        ovUserKey(at(p1, 103), OV_VK_ENTER);
+        ovUserKey(at(p1, 103), OV_VK_ESC);
         EXPECT_FALSE(ovDlgIsDismissed(p1));
         EXPECT_TRUE(ovWinIsWindow(p1));
         (void)frame;
@@ -211,11 +166,11 @@ TEST_F(TelnetPages, TextWindowTakesAwayOneHundredThirtyTwoColumns) {
         ovUserClickId(p2, 108);
         EXPECT_TRUE(checked(p2, 111));
         EXPECT_FALSE(enabled(p2, 113));
-        EXPECT_EQ(ovSpinQueryCount(c(p2, 307)), 1u);
+        EXPECT_EQ(spinCount(p2, 307), 1u);
         EXPECT_TRUE(enabled(p2, 128));
         ovUserClickId(p2, 109);
         EXPECT_TRUE(enabled(p2, 113));
-        EXPECT_EQ(ovSpinQueryCount(c(p2, 307)), 2u);
+        EXPECT_EQ(spinCount(p2, 307), 2u);
     });
     EXPECT_EQ(r.executable, "HOSTTERM.EXE");
     EXPECT_EQ(r.category, 1u);
@@ -228,7 +183,7 @@ TEST_F(TelnetPages, StoredTextWindowForcesEightyColumns) {
         EXPECT_TRUE(checked(p2, 108));
         EXPECT_FALSE(enabled(p2, 113));
         EXPECT_TRUE(checked(p2, 112));
-        EXPECT_EQ(ovWinQueryFocus(), c(p2, 108));
+        EXPECT_EQ(ovWinQueryFocus(), at(p2, 108));
     });
     EXPECT_EQ(r.category, 2u);
     EXPECT_EQ(r.parameters, "-s -k 1 -w 80 -h 43 h");
@@ -240,8 +195,8 @@ TEST_F(TelnetPages, OddStoredSizeIsClampedAndShownAsOther) {
         EXPECT_TRUE(checked(p2, 302));
         EXPECT_TRUE(enabled(p2, 304));
         EXPECT_TRUE(enabled(p2, 307));
-        EXPECT_EQ(ovSpinQueryValue(c(p2, 304)), 24);
-        EXPECT_EQ(spinText(c(p2, 307)), "132");
+        EXPECT_EQ(spinValue(p2, 304), 24);
+        EXPECT_EQ(spinTextOf(p2, 307), "132");
         // Choosing a fixed size turns the spin buttons off again.
         ovUserClickId(p2, 114);
         EXPECT_FALSE(enabled(p2, 304));
@@ -270,9 +225,9 @@ TEST_F(TelnetPages, UndoAndDefaultsOnTheSessionPage) {
 TEST_F(TelnetPages, EnvironmentLinesBecomeSettings) {
     StoredRow r = withStored("HOSTTERMW.EXE", 3, "-e A=1;B=2 h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p3 = page(nb, 2);
-        EXPECT_EQ(text(c(p3, 201)), "A=1\nB=2");
-        ovUserClear(c(p3, 201));
-        ovUserPaste(c(p3, 201), "TERM=vt100\nA = 1");
+        EXPECT_EQ(textOf(p3, 201), "A=1\nB=2");
+        ovUserClear(at(p3, 201));
+        ovUserPaste(at(p3, 201), "TERM=vt100\nA = 1");
         EXPECT_TRUE(enabled(p3, 128));
     });
     EXPECT_EQ(r.parameters, " -k 1 -e TERM=vt100;A=1 h");
@@ -287,10 +242,10 @@ TEST_F(TelnetPages, EnvironmentDefaultsAndUndo) {
         withStored("HOSTTERMW.EXE", 3, k.params, [&](OvHwnd, OvHwnd nb) {
             OvHwnd p3 = page(nb, 2);
             ovUserClickId(p3, 119);
-            EXPECT_EQ(text(c(p3, 201)), k.defaults);
+            EXPECT_EQ(textOf(p3, 201), k.defaults);
             EXPECT_TRUE(enabled(p3, 128));
             ovUserClickId(p3, 128);
-            EXPECT_EQ(text(c(p3, 201)), "X=1");
+            EXPECT_EQ(textOf(p3, 201), "X=1");
             EXPECT_FALSE(enabled(p3, 128));
         });
     }
@@ -298,7 +253,7 @@ TEST_F(TelnetPages, EnvironmentDefaultsAndUndo) {
 
 TEST_F(TelnetPages, TemplatePagesWriteNothing) {
     StoredRow r = withStored("HOSTTERMW.EXE", 3, " h", [](OvHwnd, OvHwnd nb) {
-        ovUserType(c(page(nb, 0), 103), "x");
+        ovUserType(at(page(nb, 0), 103), "x");
         page(nb, 1);
     }, DK_STYLE_TEMPLATE);
     EXPECT_EQ(gProbe.setDetails, 0);
@@ -342,12 +297,12 @@ TEST_F(TelnetPages, ProgramClassPagesEditTheDetails) {
             EXPECT_STREQ(tab, tabs[i]);
         }
         OvHwnd general = page(nb, 0);
-        EXPECT_EQ(text(c(general, 21)), "Plain");
-        ovUserClear(c(general, 21));
-        ovUserType(c(general, 21), "Renamed");
+        EXPECT_EQ(textOf(general, 21), "Plain");
+        ovUserClear(at(general, 21));
+        ovUserType(at(general, 21), "Renamed");
         OvHwnd program = page(nb, 1);
-        ovUserType(c(program, 31), "echo");
-        ovUserType(c(program, 32), "a b");
+        ovUserType(at(program, 31), "echo");
+        ovUserType(at(program, 32), "a b");
         OvHwnd session = page(nb, 2);
         ovUserClickId(session, 42);
     });
@@ -369,8 +324,8 @@ TEST_F(TelnetPages, KeyboardListEndsWhereMemoryRunsOut) {
     gProbe.allocsLeft = 4;
     withNotebook(obj, [](OvHwnd, OvHwnd nb) {
         OvHwnd p1 = page(nb, 0);
-        EXPECT_EQ(ovSpinQueryCount(c(p1, 106)), 4u);
-        EXPECT_EQ(spinText(c(p1, 106)), "United States");   // keyboard 9 is past the end
+        EXPECT_EQ(spinCount(p1, 106), 4u);
+        EXPECT_EQ(spinTextOf(p1, 106), "United States");   // keyboard 9 is past the end
     });
 }
 
