@@ -4,6 +4,7 @@
 #include <csignal>
 #include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -101,6 +102,10 @@ TEST_F(LineTalk, ConfigurationFailuresEndWithOne) {
          std::string("Unable to locate configuration file slip.cfg (rc=2).\n"
                      "Checking environment variable slip.com\n"
                      "Unable to determine COM port to use.\n") + kPressAnyKey, ""},
+        {"-d -w10: debug mode, no wait", nullptr, {"-d", "-w10"},
+         std::string("Unable to locate configuration file slip.cfg (rc=2).\n"
+                     "Checking environment variable slip.com\n"
+                     "Unable to determine COM port to use.\n") + kPressAnyKey, ""},
         {"parse error", "interface sl1 { }\n", {}, "", "Invalid interface \"sl1\" (use sl0 or 'default')"},
         {"parse error, debug", "interface sl0 { mtu = 5x }\n", {"-d"}, "", "Invalid parameter value \"5x\""},
         {"no interface", "interface default { mtu = 1500 }\n", {},
@@ -131,6 +136,16 @@ TEST_F(LineTalk, WaitModeCountsDownAndGivesUp) {
             << c.arg;
         EXPECT_EQ(r.exitCode, 1) << c.arg;
     }
+}
+
+TEST_F(LineTalk, WaitModeTriesOncePerSecond) {
+    // Five tries one (scaled) second apart: at least five seconds in all.
+    config("interface sl0 { }\n");
+    auto start = std::chrono::steady_clock::now();
+    OvRunResult r = run({"-w5"}, "x", {}, "20");
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_GE(ms.count(), 5 * 1000 / 20);
 }
 
 TEST_F(LineTalk, WaitModeFailureWaitsForAKey) {
