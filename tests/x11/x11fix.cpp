@@ -402,7 +402,8 @@ bool X11Fixture::typeInto(unsigned dialog, unsigned id, const std::string &text,
         const DumpCtl *c = d.ctl(dialog, id);
         return c != nullptr && c->text == expect;
     };
-    const DumpCtl *c0 = dump().ctl(dialog, id);
+    Dump before = dump();
+    const DumpCtl *c0 = before.ctl(dialog, id);
     // An editor is clicked in its middle (its right side is a scroll bar),
     // a field at its right end, after its text.
     int dx = (c0 != nullptr && c0->cls == "mle") ? -1 : -4;
@@ -411,7 +412,8 @@ bool X11Fixture::typeInto(unsigned dialog, unsigned id, const std::string &text,
             return false;
         }
         // What an earlier attempt left behind goes first.
-        const DumpCtl *c = dump().ctl(dialog, id);
+        Dump now = dump();
+        const DumpCtl *c = now.ctl(dialog, id);
         size_t have = c != nullptr ? c->text.size() : 0;
         for (size_t i = 0; i < have; ++i) {
             key("BackSpace");
