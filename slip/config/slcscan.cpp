@@ -27,6 +27,7 @@ struct Reader {
     bool pieceEndedLine;                  // the last piece read ended its line
     bool commentRuns;                     // a comment goes on into the next piece
     int held;                             // held-back delimiter, or 0
+    bool runGoesOn;                       // see finishRun
     unsigned char input[kInputBlock];     // block read from the file
     size_t inPos;
     size_t inLen;
@@ -93,11 +94,15 @@ int readPiece(FILE *file) {
 }
 
 // Reads pieces until one holds text for the tokenizer. Returns false at the
-// end of the file.
+// end of the file, with the buffer empty (pieces dropped on the way may have
+// overwritten the old text).
 bool loadPiece(FILE *file) {
     for (;;) {
         int n = readPiece(file);
         if (n == 0) {
+            rd.len = 0;
+            rd.pos = 0;
+            rd.line[0] = kSentinel;
             return false;
         }
         if (rd.pieceEndedLine) {
@@ -220,8 +225,22 @@ inline void putPosition(int *line, int *col, long long colNo) {
     }
 }
 
+// A word that the fast path ended at a blank run reaching the end of its
+// piece leaves the rest of the run, in the pieces that follow, to be used up
+// here, before anything else is read: the same as using it up at once, since
+// nothing between the two reads the reader state.
+inline void finishRun(FILE *file) {
+    if (rd.runGoesOn) {
+        rd.runGoesOn = false;
+        Cursor c;
+        skipBlanks(file, c);   // the run, or the end of the file
+        c.save();
+    }
+}
+
 // One character in plain or raw mode; see _slcGetChar.
 inline int getChar(FILE *file, bool plain, int *line, int *col) {
+    finishRun(file);
     Cursor c;
     if (c.pos >= c.len && !c.next(file)) {
         return -1;
@@ -430,6 +449,111 @@ inline int fastToken(FILE *file, SlcToken *tok, int &n, int *line, int *col, Cur
     return type;
 }
 
+// Fills in the type and length of a token of n characters and ends its text.
+inline void endToken(SlcToken *tok, int type, int n) {
+    tok->type = type;
+    tok->length = n;
+    tok->text[n] = '\0';
+}
+
+// Any token, from any state: across pieces, quotes and backslashes.
+[[gnu::noinline]] void generalToken(FILE *file, SlcToken *tok, int *line, int *col) {
+    finishRun(file);
+    int n = 0;
+    int type = -1;
+    if (rd.held == 0) {
+        Cursor c;
+        type = fastToken(file, tok, n, line, col, c);
+        c.save();
+    }
+    if (type < 0) {
+        type = slowToken(file, tok, n, line, col);
+    }
+    endToken(tok, type, n);
+}
+
+// The tokens that lie whole in the text of the current piece, which are
+// most of them: a held-back delimiter; or blanks and commas, then a
+// delimiter or a word of at most 64 plain characters ended by a blank run, a
+// comma or a delimiter. Works on locals, with no calls, and changes nothing
+// unless it returns true; false leaves the token to generalToken, from the
+// same state (also when the sentinel, a quote or a backslash is met).
+inline bool tokenInPiece(SlcToken *tok, int *line, int *col) {
+    if (rd.held != 0) {
+        // The delimiter that ended the last word; it carries no position.
+        tok->text[0] = static_cast<char>(rd.held);
+        endToken(tok, delimiterType(rd.held), 1);
+        rd.held = 0;
+        return true;
+    }
+    const unsigned char *p = rd.line + rd.pos;
+    long long colNo = rd.colNo;
+    unsigned char kind;
+    for (;;) {
+        kind = kClass.kind[*p];
+        if (kind == kKindBlank) {
+            colNo = *p == '\t' ? (colNo | 7) + 1 : colNo + 1;
+        } else if (kind == kKindComma) {
+            colNo++;
+        } else {
+            break;
+        }
+        p++;
+    }
+    if (kind == kKindOther) {
+        return false;
+    }
+    if (line) {
+        *line = rd.lineOut;
+    }
+    if (col) {
+        *col = clampPos(colNo + 1);
+    }
+    if (kind == kKindDelimiter) {
+        tok->text[0] = static_cast<char>(*p);
+        endToken(tok, delimiterType(*p), 1);
+        rd.pos = static_cast<int>(p + 1 - rd.line);
+        rd.colNo = colNo + 1;
+        return true;
+    }
+    const unsigned char *const start = p++;
+    while (kClass.kind[*p] == kKindWord) {
+        p++;
+    }
+    const int count = static_cast<int>(p - start);
+    const unsigned char endKind = kClass.kind[*p];
+    bool runGoesOn = false;
+    switch (endKind) {
+    case kKindBlank:
+        colNo += count;
+        while (kClass.kind[*p] == kKindBlank) {
+            colNo = *p == '\t' ? (colNo | 7) + 1 : colNo + 1;
+            p++;
+        }
+        runGoesOn = p == rd.line + rd.len;   // it may go on in the next piece
+        break;
+    case kKindDelimiter:
+    case kKindComma:
+        colNo += count + 1;
+        p++;
+        break;
+    default:   // a quote or backslash in the word, or the end of the piece
+        return false;
+    }
+    if (count > SLC_TOKEN_MAX) {
+        return false;
+    }
+    if (endKind == kKindDelimiter) {
+        rd.held = p[-1];
+    }
+    rd.runGoesOn = runGoesOn;
+    copyChars(tok, 0, static_cast<int>(start - rd.line), count);
+    endToken(tok, SLC_TOK_WORD, count);
+    rd.pos = static_cast<int>(p - rd.line);
+    rd.colNo = colNo;
+    return true;
+}
+
 [[gnu::noinline]] void traceToken(const SlcToken *tok) {
     printf("[_slcGetToken] Returning type %d, length %d, value '%s'\n", tok->type, tok->length,
            tok->text);
@@ -447,6 +571,8 @@ extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
         rd.pieceEndedLine = false;
         rd.commentRuns = false;
         rd.held = 0;
+        rd.runGoesOn = false;
+        rd.line[0] = kSentinel;
         rd.inPos = 0;
         rd.inLen = 0;
         rd.inEnd = false;
@@ -468,19 +594,9 @@ extern "C" int _slcReadFailed(void) {
 }
 
 extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
-    int n = 0;
-    int type = -1;
-    if (rd.held == 0) {
-        Cursor c;
-        type = fastToken(file, tok, n, line, col, c);
-        c.save();
+    if (!tokenInPiece(tok, line, col)) {
+        generalToken(file, tok, line, col);
     }
-    if (type < 0) {
-        type = slowToken(file, tok, n, line, col);
-    }
-    tok->type = type;
-    tok->length = n;
-    tok->text[n] = '\0';
     if (slcDebug) {
         traceToken(tok);
     }
