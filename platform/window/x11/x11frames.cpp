@@ -188,6 +188,18 @@ int handleKey(TopWin *from) {
         ovUserKey(target, (st & FL_SHIFT) ? OV_VK_BACKTAB : OV_VK_TAB);
         return 1;
     }
+    // Left and right on a notebook's tabs turn its pages, as on the system.
+    if ((key == FL_Left || key == FL_Right) && ovWinQueryClass(target) == OV_CLASS_NOTEBOOK) {
+        uint32_t n = ovNbQueryPageCount(target), sel = ovNbQuerySelected(target);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (ovNbQueryPageId(target, i) == sel) {
+                uint32_t next = key == FL_Right ? (i + 1) % n : (i + n - 1) % n;
+                ovUserSelectPage(target, ovNbQueryPageId(target, next));
+                break;
+            }
+        }
+        return 1;
+    }
     for (const KeyMap &k : kKeys) {
         if (k.flKey == key) {
             ovUserKey(target, k.vk);

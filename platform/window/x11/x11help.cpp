@@ -23,6 +23,7 @@ namespace {
 
 struct HelpWin {
     Fl_Double_Window *win = nullptr;
+    Fl_Box *titleBar = nullptr;
     Fl_Box *heading = nullptr;
     Fl_Text_Display *body = nullptr;
     Fl_Text_Buffer *buffer = nullptr;
@@ -53,11 +54,25 @@ HelpWin &helpWindow(OvHelp help) {
     Fl_Group *saved = Fl_Group::current();
     Fl_Group::current(nullptr);
     hw.win = new Fl_Double_Window(w, h);
-    hw.heading = new Fl_Box(8, 6, w - 16, u.lineH + 8);
+    // Without a window manager the help window's title is drawn inside it.
+    int top = 0;
+    if (state().ownTitleBars) {
+        top = u.lineH + 8;
+        hw.titleBar = new Fl_Box(0, 0, w, top);
+        hw.titleBar->box(FL_FLAT_BOX);
+        hw.titleBar->color(fl_rgb_color(0x10, 0x30, 0x90));
+        hw.titleBar->labelcolor(FL_WHITE);
+        hw.titleBar->labelfont(FL_HELVETICA_BOLD);
+        hw.titleBar->labelsize(u.fontSize);
+        hw.titleBar->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+        h += top;
+        hw.win->size(w, h);
+    }
+    hw.heading = new Fl_Box(8, top + 6, w - 16, u.lineH + 8);
     hw.heading->labelfont(FL_HELVETICA_BOLD);
     hw.heading->labelsize(u.fontSize + 2);
     hw.heading->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-    hw.body = new Fl_Text_Display(8, u.lineH + 18, w - 16, h - 2 * u.lineH - 36);
+    hw.body = new Fl_Text_Display(8, top + u.lineH + 18, w - 16, h - top - 2 * u.lineH - 36);
     hw.buffer = new Fl_Text_Buffer();
     hw.body->buffer(hw.buffer);
     hw.body->textsize(u.fontSize);
@@ -72,6 +87,17 @@ HelpWin &helpWindow(OvHelp help) {
     return hw;
 }
 
+// Panel texts are kept as lines; shown, the lines of one paragraph (up to
+// a blank line) run together and wrap at the window's width.
+std::string reflow(const char *text) {
+    std::string out;
+    for (const char *p = text; *p != '\0'; ++p) {
+        bool joins = *p == '\n' && p[1] != '\0' && p[1] != '\n' && p != text && p[-1] != '\n';
+        out.push_back(joins ? ' ' : *p);
+    }
+    return out;
+}
+
 }  // namespace
 
 void showHelpPanel(OvHelp help, uint32_t panel) {
@@ -84,13 +110,36 @@ void showHelpPanel(OvHelp help, uint32_t panel) {
     const char *title = ovHelpQueryTitle(help);
     hw.title = (title != nullptr && title[0] != '\0') ? title : "Help";
     hw.win->copy_label(hw.title.c_str());
+    if (hw.titleBar != nullptr) {
+        hw.titleBar->copy_label(("  " + hw.title).c_str());
+    }
     hw.headingText = ptitle;
     hw.heading->copy_label(hw.headingText.c_str());
-    hw.buffer->text(ptext);
+    hw.buffer->text(reflow(ptext).c_str());
     hw.panel = panel;
     if (!hw.win->shown()) {
-        // Beside the dialog that asked, at the right of the screen.
-        hw.win->position(std::max(0, Fl::w() - hw.win->w() - 10), 10);
+        // Beside the dialog that asked, so that it covers none of it: on
+        // the wider side, narrowed to fit; below or above it when neither
+        // side has room.
+        int w = hw.win->w(), h = hw.win->h();
+        int x = Fl::w() - w - 10, y = 10;
+        const State &s = state();
+        auto it = s.modal.empty() ? s.tops.end() : s.tops.find(s.modal.back());
+        if (it != s.tops.end()) {
+            const TopWin *d = it->second;
+            int right = Fl::w() - (d->x() + d->w()) - 20, left = d->x() - 20;
+            const int kNarrowest = 240;
+            if (std::max(right, left) >= kNarrowest) {
+                w = std::min(w, std::max(right, left));
+                x = right >= left ? d->x() + d->w() + 10 : d->x() - 10 - w;
+                y = std::max(0, std::min(d->y(), Fl::h() - h));
+            } else if (d->y() + d->h() + 10 + h <= Fl::h()) {
+                y = d->y() + d->h() + 10;
+            } else {
+                y = std::max(0, d->y() - 10 - h);
+            }
+        }
+        hw.win->resize(std::max(0, x), y, w, h);
     }
     hw.win->show();
     hw.win->wait_for_expose();

@@ -218,6 +218,9 @@ void syncTop(OvHwnd frame) {
     if (it == s.tops.end()) {
         tw = new TopWin(frame, std::max(1, duX(fi.pos.cx)), std::max(1, duY(fi.pos.cy)), title);
         s.tops[frame] = tw;
+        if (!s.modal.empty() || fi.owner != 0) {
+            tw->set_non_modal();    // the window manager keeps it above the dialog it came from
+        }
         if (Fl_RGB_Image *img = iconImage(ovWinQueryIcon(frame))) {
             tw->icon(img);
         }
@@ -544,6 +547,9 @@ void destroyed(OvHwnd h) {
     state().dirty = true;
     dropCtl(h);
     dropTop(h);
+    if (fl_display != nullptr) {
+        XFlush(fl_display);     // gone from the screen now, not at the next event loop
+    }
 }
 
 void runModal(OvHwnd frame) {
