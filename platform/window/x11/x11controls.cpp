@@ -398,8 +398,21 @@ void CtlWidget::draw() {
         }
         break;
     }
+    case OV_CLASS_FRAME: {
+        // A dialog or message box inside another frame gets a panel of its
+        // own; notebook pages and their holders show the notebook's.
+        OvHwnd p = info.parent;
+        bool inNotebook = ovWinQueryClass(p) == OV_CLASS_NOTEBOOK ||
+                          ovWinQueryClass(ovWinQueryParent(p)) == OV_CLASS_NOTEBOOK;
+        if (!inNotebook) {
+            drawRaised(core, FL_BACKGROUND_COLOR);
+            fl_color(FL_DARK3);
+            fl_rect(core.x, core.y, core.w, core.h);
+        }
+        break;
+    }
     default:
-        break;  // nested frames draw nothing of their own
+        break;
     }
 }
 
@@ -423,10 +436,9 @@ void CtlWidget::drawMle(const OvWinInfo &info, const char *text) {
             cl = i;
         }
     }
-    static std::map<OvHwnd, std::pair<size_t, size_t>> seen;  // caret, length last drawn
-    auto &last = seen[h_];
-    if (last.first != caret || last.second != t.size()) {
-        last = {caret, t.size()};
+    if (seenCaret != caret || seenLength != t.size()) {
+        seenCaret = caret;
+        seenLength = t.size();
         if ((int)cl < scrollLine) {
             scrollLine = (int)cl;
         } else if ((int)cl >= scrollLine + visible) {

@@ -158,7 +158,23 @@ int TopWin::handle(int event) {
         if (titleH > 0 && Fl::event_y() < titleH) {
             if (closeBox().contains(Fl::event_x(), Fl::event_y())) {
                 closeFrame(frame_);
+            } else {
+                dragX = Fl::event_x_root() - x();
+                dragY = Fl::event_y_root() - y();
             }
+            return 1;
+        }
+        break;
+    case FL_DRAG:
+        if (dragX >= 0) {
+            position(Fl::event_x_root() - dragX, Fl::event_y_root() - dragY);
+            state().dirty = true;
+            return 1;
+        }
+        break;
+    case FL_RELEASE:
+        if (dragX >= 0) {
+            dragX = -1;
             return 1;
         }
         break;
@@ -183,7 +199,7 @@ int handleKey(TopWin *from) {
     }
     // The control that has the focus inside this frame's tree, else the frame.
     OvHwnd focus = ovWinQueryFocus();
-    OvHwnd target = (focus != 0 && topFrameOf(focus) == frame) ? focus : frame;
+    OvHwnd target = (focus != 0 && focus != frame && inside(focus, frame)) ? focus : frame;
     if (key == FL_Tab) {
         ovUserKey(target, (st & FL_SHIFT) ? OV_VK_BACKTAB : OV_VK_TAB);
         return 1;

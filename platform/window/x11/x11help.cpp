@@ -124,7 +124,7 @@ void showHelpPanel(OvHelp help, uint32_t panel) {
         int w = hw.win->w(), h = hw.win->h();
         int x = Fl::w() - w - 10, y = 10;
         const State &s = state();
-        auto it = s.modal.empty() ? s.tops.end() : s.tops.find(s.modal.back());
+        auto it = s.modal.empty() ? s.tops.end() : s.tops.find(modalTop());
         if (it != s.tops.end()) {
             const TopWin *d = it->second;
             int right = Fl::w() - (d->x() + d->w()) - 20, left = d->x() - 20;

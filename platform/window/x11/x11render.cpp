@@ -302,7 +302,7 @@ void giveFocus() {
     if (s.modal.empty()) {
         return;
     }
-    auto it = s.tops.find(s.modal.back());
+    auto it = s.tops.find(modalTop());
     if (it == s.tops.end() || !it->second->shown()) {
         return;
     }
@@ -371,9 +371,23 @@ OvHwnd topFrameOf(OvHwnd h) {
     return top;
 }
 
-bool takesInput(OvHwnd top) {
+OvHwnd modalTop() {
     const State &s = state();
-    return s.modal.empty() || s.modal.back() == top;
+    return s.modal.empty() ? 0 : topFrameOf(s.modal.back());
+}
+
+bool takesInput(OvHwnd top) {
+    return state().modal.empty() || modalTop() == top;
+}
+
+bool inside(OvHwnd h, OvHwnd frame) {
+    for (int guard = 0; h != 0 && guard < 64; ++guard) {
+        if (h == frame) {
+            return true;
+        }
+        h = ovWinQueryParent(h);
+    }
+    return false;
 }
 
 void sync() {

@@ -65,6 +65,7 @@ public:
     // Multi-line editors keep their own scroll position.
     int scrollLine = 0, scrollCol = 0;
     bool pressed = false;   // a button held down by the mouse
+    size_t seenCaret = SIZE_MAX, seenLength = SIZE_MAX;  // editor state last drawn
     // Combination boxes: the entry part (the drop-down list is a pop-up).
     Rect entryPart() const;
     // Spin buttons: the arrow column.
@@ -91,6 +92,7 @@ public:
     std::string titleText;
     Rect closeBox() const;
     bool placed = false;        // given a screen position once
+    int dragX = -1, dragY = 0;  // our title bar held by the mouse
     bool focusGiven = false;    // X input focus handed to it while it is on top
 private:
     OvHwnd frame_;
@@ -110,9 +112,13 @@ State &state();
 
 // Top-level frame holding h (h itself for a top-level frame); 0 when none.
 OvHwnd topFrameOf(OvHwnd h);
-// Whether input may reach the top-level frame now: it is the innermost
+// Whether input may reach the top-level frame now: it holds the innermost
 // modal frame, or no modal run is going on.
 bool takesInput(OvHwnd top);
+// The top-level frame holding the innermost modal frame; 0 when none runs.
+OvHwnd modalTop();
+// Whether h is frame or lies inside it.
+bool inside(OvHwnd h, OvHwnd frame);
 // Re-reads the model: windows shown or hidden, widgets made, placed and
 // removed, then redrawn; writes the geometry dump.
 void sync();
