@@ -10,9 +10,7 @@
 // the octets are read back from the program's own terminal. Keyboard
 // direction: octets are typed on the program's terminal and read at the far
 // end. `cat` gets the same two ptys, raw, as standard input and output.
-// Typed octets avoid ESC and the terminal's interrupt and break keys. The
-// keyboard direction is also measured against cat on a terminal that keeps
-// its interrupt keys, the mode linetalk's binary input uses.
+// Typed octets avoid ESC and the terminal's interrupt and break keys.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,18 +147,13 @@ Result runLinetalk(const std::string &bin, const std::string &screenData, const 
     return r;
 }
 
-// cat between the two ptys' slaves, both raw; with `signalKeys` the terminal
-// keeps its interrupt and break keys (ISIG) as linetalk's binary input does.
-// ISIG alone takes the kernel off its fast path for raw input.
-double runCat(bool screenDirection, bool signalKeys, const std::string &data) {
+// cat between the two ptys' slaves, both raw.
+double runCat(bool screenDirection, const std::string &data) {
     Ptys p;
     p.open();
     termios t;
     tcgetattr(p.termSlave, &t);
     cfmakeraw(&t);
-    if (signalKeys) {
-        t.c_lflag |= ISIG;
-    }
     tcsetattr(p.termSlave, TCSANOW, &t);
     pid_t pid = fork();
     if (pid == 0) {
@@ -191,7 +184,7 @@ int main(int argc, char **argv) {
         keyData[i] = static_cast<char>(' ' + i % 95);  // printable: no ESC, ^C or ^\ among them
     }
     Result lt{};
-    double catScreen = 0, catKeys = 0, catKeysSignal = 0;
+    double catScreen = 0, catKeys = 0;
     for (int i = 0; i < rounds; ++i) {
         Result r = runLinetalk(bin, screenData, keyData);
         if (r.screen > lt.screen) {
@@ -201,21 +194,16 @@ int main(int argc, char **argv) {
             lt.keyboard = r.keyboard;
             lt.cpu = r.cpu;
         }
-        double c = runCat(true, false, screenData);
+        double c = runCat(true, screenData);
         catScreen = c > catScreen ? c : catScreen;
-        c = runCat(false, false, keyData);
+        c = runCat(false, keyData);
         catKeys = c > catKeys ? c : catKeys;
-        c = runCat(false, true, keyData);
-        catKeysSignal = c > catKeysSignal ? c : catKeysSignal;
     }
     printf("line_bench: %zu MiB each way, best of %d rounds\n", mb, rounds);
     printf("screen   (far end -> screen):   linetalk %8.2f MB/s   cat %8.2f MB/s   ratio %5.1f%%\n",
            lt.screen / 1e6, catScreen / 1e6, 100.0 * lt.screen / catScreen);
     printf("keyboard (keys -> far end):     linetalk %8.2f MB/s   cat %8.2f MB/s   ratio %5.1f%%\n",
            lt.keyboard / 1e6, catKeys / 1e6, 100.0 * lt.keyboard / catKeys);
-    printf("keyboard, cat's terminal with interrupt keys on as linetalk's:"
-           "   cat %8.2f MB/s   ratio %5.1f%%\n",
-           catKeysSignal / 1e6, 100.0 * lt.keyboard / catKeysSignal);
     printf("linetalk CPU time: %.2f s for %zu MiB moved\n", lt.cpu, 2 * mb);
     return 0;
 }

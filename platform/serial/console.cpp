@@ -39,6 +39,35 @@ bool g_saved = false;           // g_original holds the terminal as found
 termios g_original;
 volatile sig_atomic_t g_restoreFd = -1;  // fd to restore, for signal handlers
 
+// The terminal's interrupt and break characters while the keyboard is in
+// binary mode (-1 when none). The kernel's signal keys (ISIG) are off then,
+// which keeps raw input on the kernel's fast path; these octets are turned
+// into the same signals here, to the whole process, in the order typed.
+int g_intrChar = -1;
+int g_quitChar = -1;
+
+// 1 for an octet that is a whole keystroke by itself (not ESC, not a signal key).
+uint8_t g_plain[256];
+
+void setSignalKeys(int intrChar, int quitChar) {
+    g_intrChar = intrChar;
+    g_quitChar = quitChar;
+    for (int c = 0; c < 256; ++c) {
+        g_plain[c] = (c != 0x1B && c != intrChar && c != quitChar) ? 1 : 0;
+    }
+}
+
+[[maybe_unused]] const bool g_plainReady = (setSignalKeys(-1, -1), true);
+
+// Sends the signal of a signal key and returns true; false for other octets.
+bool signalKey(uint8_t c) {
+    if (c == g_intrChar || c == g_quitChar) {
+        kill(getpid(), c == g_intrChar ? SIGINT : SIGQUIT);
+        return true;
+    }
+    return false;
+}
+
 constexpr uint32_t kInputSize = 4096;
 uint8_t g_input[kInputSize];    // octets read; g_inputPos..g_inputLen not yet keys
 uint32_t g_inputPos = 0;
@@ -178,8 +207,11 @@ extern "C" OvRc ovKbdSetMode(uint16_t mode) {
     if (mode & OV_KBD_BINARY) {
         t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
         t.c_oflag &= ~OPOST;
-        t.c_lflag &= ~(ICANON | IEXTEN | ECHONL);
-        t.c_lflag |= ISIG;  // Ctrl-C and Ctrl-\ remain interrupt and break
+        if (t.c_lflag & ISIG) {  // Ctrl-C and Ctrl-\ remain interrupt and break
+            setSignalKeys(t.c_cc[VINTR] == _POSIX_VDISABLE ? -1 : t.c_cc[VINTR],
+                          t.c_cc[VQUIT] == _POSIX_VDISABLE ? -1 : t.c_cc[VQUIT]);
+        }
+        t.c_lflag &= ~(ICANON | IEXTEN | ECHONL | ISIG);
         t.c_cflag &= ~(CSIZE | PARENB);
         t.c_cflag |= CS8;
         t.c_cc[VMIN] = 1;
@@ -190,8 +222,10 @@ extern "C" OvRc ovKbdSetMode(uint16_t mode) {
         const tcflag_t iflags = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF;
         t.c_iflag = (t.c_iflag & ~iflags) | (o.c_iflag & iflags);
         t.c_oflag = (t.c_oflag & ~OPOST) | (o.c_oflag & OPOST);
-        t.c_lflag = (t.c_lflag & ~(ICANON | IEXTEN | ECHONL)) | (o.c_lflag & (ICANON | IEXTEN | ECHONL)) | ICANON;
+        const tcflag_t lflags = ICANON | IEXTEN | ECHONL | ISIG;
+        t.c_lflag = (t.c_lflag & ~lflags) | (o.c_lflag & lflags) | ICANON;
         t.c_cc[VSUSP] = o.c_cc[VSUSP];
+        setSignalKeys(-1, -1);
     }
     if (mode & OV_KBD_ECHO_ON) {
         t.c_lflag |= ECHO;
@@ -208,7 +242,7 @@ extern "C" OvRc ovKbdCharIn(OvKeyInfo *key) {
     if (key == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
     }
-    if (g_inputLen > g_inputPos && g_input[g_inputPos] != 0x1B) {
+    if (g_inputLen > g_inputPos && g_plain[g_input[g_inputPos]]) {
         // The common case, one ordinary character already read.
         key->chr = g_input[g_inputPos];
         key->scan = ovCharScan(key->chr);
@@ -222,6 +256,10 @@ extern "C" OvRc ovKbdCharIn(OvKeyInfo *key) {
     int fd = keyboardFd();
     bool ended = false;
     for (;;) {
+        if (g_inputLen > g_inputPos && signalKey(g_input[g_inputPos])) {
+            ++g_inputPos;  // not a keystroke: its signal has been sent
+            continue;
+        }
         if (g_inputLen > g_inputPos) {
             uint32_t left = g_inputLen - g_inputPos;
             uint32_t used = ovKeyDecode(g_input + g_inputPos, left, ended ? 1 : 0, key);
@@ -250,7 +288,7 @@ extern "C" OvRc ovKbdCharIn(OvKeyInfo *key) {
 
 extern "C" uint32_t ovKbdTakeChars(uint8_t *out, uint32_t max) {
     uint32_t n = 0;
-    while (n < max && g_inputPos < g_inputLen && g_input[g_inputPos] != 0x1B) {
+    while (n < max && g_inputPos < g_inputLen && g_plain[g_input[g_inputPos]]) {
         out[n++] = g_input[g_inputPos++];
     }
     if (g_inputPos == g_inputLen) {
@@ -263,8 +301,12 @@ extern "C" int ovKbdKeyReady(void) {
     if (g_inputLen == g_inputPos) {
         return 0;  // whatever the terminal holds beyond this comes with the next read
     }
-    if (g_input[g_inputPos] != 0x1B) {
+    uint8_t c = g_input[g_inputPos];
+    if (g_plain[c]) {
         return 1;  // an ordinary character is a whole keystroke
+    }
+    if (c != 0x1B) {
+        return 0;  // a signal key: what comes after it has to be waited for
     }
     OvKeyInfo key;
     return ovKeyDecode(g_input + g_inputPos, g_inputLen - g_inputPos, 0, &key) > 0 ? 1 : 0;

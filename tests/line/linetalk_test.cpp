@@ -360,6 +360,7 @@ TEST_F(LineTalk, SignalsEndTheSessionAndGiveThePortBack) {
         {"SIGHUP", SIGHUP, nullptr},
         {"Ctrl-C", 0, "\x03"},
         {"Ctrl-\\ (break)", 0, "\x1c"},
+        {"Ctrl-C after keys typed with it", 0, "ab\x03"},
     };
     for (const Case &c : cases) {
         SlipdRun driver;
@@ -377,6 +378,9 @@ TEST_F(LineTalk, SignalsEndTheSessionAndGiveThePortBack) {
         EXPECT_EQ(t.waitExit(), 0) << c.title;
         EXPECT_NE(withoutCr(t.screen).find("\n\nExiting..."), std::string::npos) << c.title;
         EXPECT_TRUE(driver.waitLog("continue")) << c.title << "\n" << driver.log();
+        if (c.key != nullptr && strlen(c.key) > 1) {  // keys before the interrupt still went out
+            EXPECT_EQ(readOctets(line.master, strlen(c.key) - 1, 2000), std::string(c.key, strlen(c.key) - 1));
+        }
         EXPECT_TRUE(sameTermios(t.initial, t.now())) << c.title;
         EXPECT_TRUE(driver.stop());
     }

@@ -17,7 +17,9 @@
 // Input mode word (low four bits): echo on 0x01, echo off 0x02, binary 0x04,
 // ASCII 0x08. Binary is a raw terminal: no line editing, no echo, no input
 // or output translation, XON/XOFF off, Ctrl-Z an ordinary key; Ctrl-C and
-// Ctrl-\ stay the interrupt and break signals. The mode found at the first
+// Ctrl-\ (the terminal's interrupt and quit characters) stay the interrupt
+// and break signals, sent to the process by the keyboard reader as they are
+// read, and are no keystrokes. The mode found at the first
 // change is put back when the process ends, on every way out: normal exit,
 // ovProcessExit, the signals of signals.h, and fatal signals.
 #pragma once
