@@ -155,6 +155,7 @@ TEST_F(LineTalk, WaitModeFailureWaitsForAKey) {
     EXPECT_TRUE(term.running());
     term.type("q\r");
     EXPECT_EQ(term.waitExit(), 1);
+    expectTerminalRestored();
     EXPECT_EQ(withoutCr(term.screen).find("[ Waiting for SLIP - maximum wait = 2 seconds ]\n"), 0u);
 }
 
