@@ -4,6 +4,7 @@
 #pragma once
 #include <stddef.h>
 #include "blocklink.h"
+#include "orvane/dkclpage.h"
 #include "orvane/window.h"
 
 /* Resource ids of the module. */
@@ -47,9 +48,6 @@ enum { BK_HOST_CHECK = 29 };
 #define BK_HELP_LIBRARY "BLOCKLINK.HLP"
 #define BK_MODULE_NAME "BLOCKLINK"
 
-/* The columns list of the session page: both entries, or "80" alone. */
-extern const char *const bkColumns[2];
-
 /* The instance data of a TN3270 object. */
 TN3270Data *bkData(DkObject *self);
 /* The module handle (clsQueryModuleHandle through the metaclass). */
@@ -75,11 +73,12 @@ void bkTitlePiece(const char *title, char out[TN3270_TITLE_PIECE + 1]);
 size_t bkBuildParameters(const TN3270Data *t, const char *title, char *out, size_t size);
 
 /* Method procedures used across files. */
-DkPageId bkAddPage1(DkObject *self, OvHwnd notebook);
-DkPageId bkAddPage2(DkObject *self, OvHwnd notebook);
 uint32_t bkDoWindowProcessing(DkObject *self, OvHwnd page, uint32_t pageNumber, uint32_t action);
 int bkDoOurSave(DkObject *self);
 
 /* Window procedures of the two pages. */
 OvMResult bkPage1Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2);
 OvMResult bkPage2Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2);
+
+/* The controls of the session page (pages.cpp). */
+extern const DkclSessionPage bkSessionPage;

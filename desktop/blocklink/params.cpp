@@ -11,110 +11,51 @@
 
 namespace {
 
-const DkclSession kSessions[] = {
+const DkclSession kSessionRows[] = {
     {TN3270_SESSION_TEXT_WINDOW, DK_PROG_WINDOWED_TEXT, "BLOCKTERM.EXE"},
     {TN3270_SESSION_FULL_SCREEN, DK_PROG_FULLSCREEN_TEXT, "BLOCKTERM.EXE"},
 };
 const DkclSession kWindowedClient = {TN3270_SESSION_WINDOWED_CLIENT, DK_PROG_WINDOWED_GRAPHICAL, "BLOCKTERMW.EXE"};
+const DkclSessionTable kSessions = {kSessionRows, 2, &kWindowedClient};
 
-const DkclSession *sessionOf(int32_t type) {
-    return dkclSessionOf(kSessions, 2, &kWindowedClient, type);
-}
-
-enum Kind { FLAG, TEXT, NUMBER, TITLE };
-struct Option {
-    const char *word;
-    Kind kind;
-    size_t offset;      // of the field in TN3270Data
-    size_t size;        // text field size
+// Options are whole words, compared exactly. The title always comes from
+// the object, so the value of "-t" is dropped.
+const DkclOption kOptions[] = {
+    {"-ext", DKCL_OPT_FLAG, offsetof(TN3270Data, extendedDataStream), 0},
+    {"-b", DKCL_OPT_FLAG, offsetof(TN3270Data, squareBrackets), 0},
+    {"-nb", DKCL_OPT_FLAG, offsetof(TN3270Data, noBell), 0},
+    {"-ew", DKCL_OPT_FLAG, offsetof(TN3270Data, keepScreenSize), 0},
+    {"-p", DKCL_OPT_TEXT, offsetof(TN3270Data, port), TN3270_PORT_SIZE},
+    {"-rows", DKCL_OPT_NUMBER, offsetof(TN3270Data, rows), 0},
+    {"-cols", DKCL_OPT_NUMBER, offsetof(TN3270Data, cols), 0},
+    {"-tx", DKCL_OPT_TEXT, offsetof(TN3270Data, translation), TN3270_TRANSLATION_SIZE},
+    {"-t", DKCL_OPT_DROP, 0, 0},
 };
-const Option kOptions[] = {
-    {"-ext", FLAG, offsetof(TN3270Data, extendedDataStream), 0},
-    {"-b", FLAG, offsetof(TN3270Data, squareBrackets), 0},
-    {"-nb", FLAG, offsetof(TN3270Data, noBell), 0},
-    {"-ew", FLAG, offsetof(TN3270Data, keepScreenSize), 0},
-    {"-p", TEXT, offsetof(TN3270Data, port), TN3270_PORT_SIZE},
-    {"-rows", NUMBER, offsetof(TN3270Data, rows), 0},
-    {"-cols", NUMBER, offsetof(TN3270Data, cols), 0},
-    {"-tx", TEXT, offsetof(TN3270Data, translation), TN3270_TRANSLATION_SIZE},
-    {"-t", TITLE, 0, 0},
-};
-
-const Option *findOption(const char *word) {
-    for (const Option &o : kOptions) {
-        if (strcmp(o.word, word) == 0) {
-            return &o;
-        }
-    }
-    return nullptr;
-}
+const DkclOptionTable kOptionTable = {kOptions, sizeof kOptions / sizeof kOptions[0], 0,
+                                      offsetof(TN3270Data, host), TN3270_HOST_SIZE};
 
 }  // namespace
 
 uint32_t bkSessionCategory(int32_t sessionType) {
-    return sessionOf(sessionType)->category;
+    return dkclSessionOf(&kSessions, sessionType)->category;
 }
 
 const char *bkExecutable(int32_t sessionType) {
-    return sessionOf(sessionType)->executable;
+    return dkclSessionOf(&kSessions, sessionType)->executable;
 }
 
 int bkWindowedClient(int32_t sessionType) {
-    return sessionOf(sessionType) == &kWindowedClient;
+    return dkclSessionOf(&kSessions, sessionType) == &kWindowedClient;
 }
 
 void bkParseWords(TN3270Data *t, char *const *words, int count, const char **title) {
-    unsigned char *base = reinterpret_cast<unsigned char *>(t);
-    for (int i = 0; i < count;) {
-        const char *word = words[i++];
-        if (word[0] != '-') {
-            if (t->host[0] == '\0') {
-                dkclCopyCut(t->host, sizeof t->host, word);
-            }
-            continue;
-        }
-        const Option *o = findOption(word);
-        if (o == nullptr) {
-            continue;
-        }
-        if (o->kind == FLAG) {
-            uint32_t one = 1;
-            memcpy(base + o->offset, &one, sizeof one);
-            continue;
-        }
-        // A missing value, or one that is itself an option, drops the option;
-        // that word is examined in turn.
-        if (i >= count || words[i][0] == '-') {
-            continue;
-        }
-        const char *value = words[i++];
-        if (o->kind == TEXT) {
-            dkclCopyCut(reinterpret_cast<char *>(base + o->offset), o->size, value);
-        } else if (o->kind == NUMBER) {
-            int32_t v = dkclDecimal(value);
-            memcpy(base + o->offset, &v, sizeof v);
-        } else if (title != nullptr) {
-            *title = value;
-        }
-    }
+    dkclParseWords(&kOptionTable, t, words, count, title);
 }
 
 void bkParseDetails(void *inst, const DkProgDetails *details) {
     TN3270Data *t = static_cast<TN3270Data *>(inst);
-    // Exact comparison: "blockterm.exe" is another program.
-    if (details->executable == nullptr ||
-        (strcmp(details->executable, "BLOCKTERM.EXE") != 0 && strcmp(details->executable, "BLOCKTERMW.EXE") != 0)) {
-        return;
-    }
-    if (details->category == DK_PROG_WINDOWED_TEXT) {
-        t->sessionType = TN3270_SESSION_TEXT_WINDOW;
-    } else if (details->category == DK_PROG_FULLSCREEN_TEXT) {
-        t->sessionType = TN3270_SESSION_FULL_SCREEN;
-    } else {
-        t->sessionType = TN3270_SESSION_WINDOWED_CLIENT;
-    }
     DkclWords w;
-    if (dkclSplitWords(&w, details->parameters)) {
+    if (dkclSessionFromDetails(&kSessions, details, &t->sessionType) && dkclSplitWords(&w, details->parameters)) {
         bkParseWords(t, w.word, w.count, nullptr);
         dkclFreeWords(&w);
     }

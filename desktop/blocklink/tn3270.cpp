@@ -15,37 +15,32 @@ const char blocklinkDescription[] = "TN3270 Class Library";
 
 namespace {
 
-// Filled on first query; stays for the module's life. Concurrent first
-// queries store the same value.
-OvHmod gModule;
-
-template <typename F>
-DkMethodProc asProc(F f) {
-    return reinterpret_cast<DkMethodProc>(f);
-}
-
+const DkclPageSpec kPages[] = {
+    {BK_DLG_TELNET, BK_STR_TAB_TELNET, BK_HELP_TELNET, BK_HELP_PANEL, BK_HELP_LIBRARY, bkPage1Proc},
+    {BK_DLG_SESSION, BK_STR_TAB_SESSION, BK_HELP_SESSION, BK_HELP_PANEL, BK_HELP_LIBRARY, bkPage2Proc},
+};
+// The page insertions come first, in page order; the notebook then reads
+// "~3270 Telnet", "~Session".
 const DkclMethod kMethods[] = {
-    {"AddTN3270NoteBookPage1", asProc(bkAddPage1)},
-    {"AddTN3270NoteBookPage2", asProc(bkAddPage2)},
-    {"DoWindowProcessing", asProc(bkDoWindowProcessing)},
-    {"DoOurSave", asProc(bkDoOurSave)},
+    {"AddTN3270NoteBookPage1", DKCL_PROC(dkclAddPage1)},
+    {"AddTN3270NoteBookPage2", DKCL_PROC(dkclAddPage2)},
+    {"DoWindowProcessing", DKCL_PROC(bkDoWindowProcessing)},
+    {"DoOurSave", DKCL_PROC(bkDoOurSave)},
 };
 constexpr int kMethodCount = sizeof kMethods / sizeof kMethods[0];
 DkToken *const kMethodSlots[kMethodCount] = {
     &TN3270ClassData.AddTN3270NoteBookPage1, &TN3270ClassData.AddTN3270NoteBookPage2,
     &TN3270ClassData.DoWindowProcessing, &TN3270ClassData.DoOurSave,
 };
-// Each page goes in first, so the notebook reads "~3270 Telnet", "~Session".
-DkToken *const kPageSlots[] = {&TN3270ClassData.AddTN3270NoteBookPage2, &TN3270ClassData.AddTN3270NoteBookPage1};
 
 const DkclTerminal kTN3270 = {
     DKCL_HERE,
     "TN3270", "M_TN3270", "tn3270_", "tn3270M_", "TN3270NewClass", "M_TN3270NewClass",
     TN3270_MAJOR, TN3270_MINOR, M_TN3270NewClass,
     sizeof(TN3270Data), bkParseDetails,
-    kMethods, kMethodCount, kMethodSlots, kPageSlots, 2,
+    kMethods, kMethodCount, kMethodSlots, kPages, 2,
     &TN3270ClassData.classObject, &TN3270CClassData, &M_TN3270ClassData, &M_TN3270CClassData,
-    BK_MODULE_NAME, &gModule, BK_ICON, BK_HELP_PANEL, BK_HELP_LIBRARY, "3270 Telnet",
+    BK_MODULE_NAME, BK_ICON, BK_HELP_PANEL, BK_HELP_LIBRARY, "3270 Telnet",
 };
 
 }  // namespace

@@ -14,10 +14,6 @@ OvWinProc gPortPrevious;
 const DkclPageFrame kFrame = {BK_ID_UNDO, BK_ID_DEFAULTS, &TN3270ClassData.DoWindowProcessing,
                                &TN3270ClassData.DoOurSave};
 
-OvHwnd ctl(OvHwnd page, uint32_t id) {
-    return ovWinFromId(page, id);
-}
-
 void enableUndo(OvHwnd page) {
     dkclPageEnableUndo(&kFrame, page, true);
 }
@@ -53,8 +49,8 @@ void warnNoHost(OvHwnd page) {
 /* ---- page 1 ---- */
 
 void created1(OvHwnd page) {
-    gPortPrevious = ovWinSubclass(ctl(page, BK_ID_PORT), portFilter);
-    ovWinSetFocus(ctl(page, BK_ID_HOST));
+    gPortPrevious = ovWinSubclass(ovWinFromId(page, BK_ID_PORT), portFilter);
+    ovWinSetFocus(ovWinFromId(page, BK_ID_HOST));
 }
 
 bool isEntry(uint32_t id) {
@@ -80,7 +76,7 @@ void control1(OvHwnd page, uint32_t id, uint32_t kind) {
 void defaults1(DkObject *, OvHwnd page) {
     const uint32_t texts[] = {BK_ID_HOST, BK_ID_PORT, BK_ID_TRANSLATION};
     for (uint32_t id : texts) {
-        ovWinSetText(ctl(page, id), "");
+        ovWinSetText(ovWinFromId(page, id), "");
     }
     enableUndo(page);
 }
@@ -88,51 +84,20 @@ void defaults1(DkObject *, OvHwnd page) {
 /* ---- page 2 ---- */
 
 void created2(OvHwnd page) {
-    OvHwnd checked = ovBtnQueryCheckedRadio(ctl(page, BK_ID_PANORA));
-    ovWinSetFocus(checked != 0 ? checked : ctl(page, BK_ID_PANORA));
-}
-
-void enableSpins(OvHwnd page, bool on) {
-    ovWinEnable(ctl(page, BK_ID_ROWS), on);
-    ovWinEnable(ctl(page, BK_ID_COLS), on);
+    OvHwnd checked = ovBtnQueryCheckedRadio(ovWinFromId(page, BK_ID_PANORA));
+    ovWinSetFocus(checked != 0 ? checked : ovWinFromId(page, BK_ID_PANORA));
 }
 
 void control2(OvHwnd page, uint32_t id, uint32_t kind) {
     enableUndo(page);
-    if (kind != OV_NOTE_CLICKED) {
-        return;
-    }
-    switch (id) {
-    case BK_ID_OVWINDOW:
-        // A text window has no room for 132 columns.
-        if (ovBtnQueryCheck(ctl(page, BK_ID_27X132))) {
-            ovBtnSetCheck(ctl(page, BK_ID_24X80), true);
-        }
-        ovWinEnable(ctl(page, BK_ID_27X132), false);
-        ovSpinSetList(ctl(page, BK_ID_COLS), bkColumns, 1);
-        break;
-    case BK_ID_PANORA:
-    case BK_ID_OVFULL:
-        ovWinEnable(ctl(page, BK_ID_27X132), true);
-        ovSpinSetList(ctl(page, BK_ID_COLS), bkColumns, 2);
-        break;
-    case BK_ID_24X80:
-    case BK_ID_32X80:
-    case BK_ID_43X80:
-    case BK_ID_27X132:
-        enableSpins(page, false);
-        break;
-    case BK_ID_NONSTANDARD:
-        enableSpins(page, true);
-        break;
-    default:
-        break;
+    if (kind == OV_NOTE_CLICKED) {
+        dkclSessionClick(page, &bkSessionPage, id);
     }
 }
 
 void defaults2(DkObject *, OvHwnd page) {
-    ovBtnSetCheck(ctl(page, BK_ID_PANORA), true);
-    ovBtnSetCheck(ctl(page, BK_ID_24X80), true);
+    ovBtnSetCheck(ovWinFromId(page, BK_ID_PANORA), true);
+    ovBtnSetCheck(ovWinFromId(page, BK_ID_24X80), true);
     enableUndo(page);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <stddef.h>
 #include "hostlink.h"
+#include "orvane/dkclpage.h"
 #include "orvane/window.h"
 
 /* Resource ids of the module. */
@@ -67,9 +68,6 @@ void tnParseParameters(TelnetData *t, const char *params);
 size_t tnBuildParameters(const TelnetData *t, char *out, size_t size);
 
 /* Method procedures used across files. */
-DkPageId tnAddPage1(DkObject *self, OvHwnd notebook);
-DkPageId tnAddPage2(DkObject *self, OvHwnd notebook);
-DkPageId tnAddPage3(DkObject *self, OvHwnd notebook);
 uint32_t tnDoWindowProcessing(DkObject *self, OvHwnd page, uint32_t pageNumber, uint32_t action);
 int tnDoOurSave(DkObject *self);
 
@@ -77,3 +75,6 @@ int tnDoOurSave(DkObject *self);
 OvMResult tnPage1Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2);
 OvMResult tnPage2Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2);
 OvMResult tnPage3Proc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2);
+
+/* The controls of the session page (pages.cpp). */
+extern const DkclSessionPage tnSessionPage;

@@ -14,34 +14,6 @@ const char *const tnCodePages[TN_CODEPAGE_COUNT] = {"XLTDECMU", "XLT8859", "none
 
 namespace {
 
-// Tab texts: the shell keeps the pointers after insertion.
-char gTabTelnet[DKCL_TAB_SIZE];
-char gTabSession[DKCL_TAB_SIZE];
-char gTabEnvironment[DKCL_TAB_SIZE];
-
-const DkclPageSpec kPage1 = {TN_DLG_TELNET, TN_STR_TAB_TELNET, TN_HELP_TELNET, TN_HELP_PANEL, TN_HELP_LIBRARY,
-                             tnPage1Proc};
-const DkclPageSpec kPage2 = {TN_DLG_SESSION, TN_STR_TAB_SESSION, TN_HELP_SESSION, TN_HELP_PANEL,
-                             TN_HELP_LIBRARY, tnPage2Proc};
-const DkclPageSpec kPage3 = {TN_DLG_ENVIRONMENT, TN_STR_TAB_ENVIRONMENT, TN_HELP_ENVIRONMENT, TN_HELP_PANEL,
-                             TN_HELP_LIBRARY, tnPage3Proc};
-
-const char *const kColumnsBoth[] = {"80", "132"};
-const char *const kColumnsNarrow[] = {"80"};
-
-OvHwnd ctl(OvHwnd page, uint32_t id) {
-    return ovWinFromId(page, id);
-}
-
-void freshRecord(TelnetData *t) {
-    memset(t, 0, sizeof *t);
-    t->validSize = sizeof *t;
-}
-
-bool valid(const TelnetData *t) {
-    return t->validSize == sizeof *t;
-}
-
 /* ---- page 1, "~Telnet" ---- */
 
 int keyboardPosition(int32_t keyboard) {
@@ -94,10 +66,10 @@ void page1Show(OvHwnd page, const TelnetData *t, bool includeEmpty) {
     };
     for (const auto &x : texts) {
         if (includeEmpty || x.value[0] != '\0') {
-            ovWinSetText(ctl(page, x.id), x.value);
+            ovWinSetText(ovWinFromId(page, x.id), x.value);
         }
     }
-    ovSpinSetValue(ctl(page, TN_ID_KEYBOARD), keyboardPosition(t->keyboard));
+    ovSpinSetValue(ovWinFromId(page, TN_ID_KEYBOARD), keyboardPosition(t->keyboard));
 }
 
 void page1Init(DkObject *self, OvHwnd page, TelnetData *t) {
@@ -108,21 +80,21 @@ void page1Init(DkObject *self, OvHwnd page, TelnetData *t) {
         {TN_ID_CONFIGFILE, 8}, {TN_ID_LOGFILE, 259}, {TN_ID_TRACEFILE, 259},
     };
     for (const auto &l : limits) {
-        ovEntrySetLimit(ctl(page, l.id), l.limit);
+        ovEntrySetLimit(ovWinFromId(page, l.id), l.limit);
     }
-    ovSpinSetList(ctl(page, TN_ID_TERMTYPE), tnTermTypes, TN_TERMTYPE_COUNT);
+    ovSpinSetList(ovWinFromId(page, TN_ID_TERMTYPE), tnTermTypes, TN_TERMTYPE_COUNT);
     for (const char *cp : tnCodePages) {
-        ovListInsert(ctl(page, TN_ID_CODEPAGE), OV_LIT_END, cp);
+        ovListInsert(ovWinFromId(page, TN_ID_CODEPAGE), OV_LIT_END, cp);
     }
-    loadKeyboards(self, ctl(page, TN_ID_KEYBOARD));
-    if (!valid(t)) {
-        freshRecord(t);
+    loadKeyboards(self, ovWinFromId(page, TN_ID_KEYBOARD));
+    if (!dkclIsValid(t, sizeof *t)) {
+        dkclFreshRecord(t, sizeof *t);
         return;
     }
     page1Show(page, t, false);
     int pos = termTypePosition(t->termType);
     if (pos > 0) {
-        ovSpinSetValue(ctl(page, TN_ID_TERMTYPE), pos);
+        ovSpinSetValue(ovWinFromId(page, TN_ID_TERMTYPE), pos);
     }
 }
 
@@ -134,40 +106,30 @@ void page1Apply(OvHwnd page, TelnetData *t) {
         t->port[0] = '\0';
     }
     dkclQueryFirstWord(page, TN_ID_CODEPAGE, t->codePage, sizeof t->codePage);
-    int32_t pos = ovSpinQueryValue(ctl(page, TN_ID_TERMTYPE));
+    int32_t pos = ovSpinQueryValue(ovWinFromId(page, TN_ID_TERMTYPE));
     dkclCopyCut(t->termType, sizeof t->termType, pos > 0 && pos < TN_TERMTYPE_COUNT ? tnTermTypes[pos] : "");
     dkclQueryFirstWord(page, TN_ID_LOGFILE, t->logFile, sizeof t->logFile);
     dkclQueryFirstWord(page, TN_ID_TRACEFILE, t->traceFile, sizeof t->traceFile);
     dkclQueryFirstWord(page, TN_ID_CONFIGFILE, t->configFile, sizeof t->configFile);
-    t->keyboard = ovSpinQueryValue(ctl(page, TN_ID_KEYBOARD)) + 1;
+    t->keyboard = ovSpinQueryValue(ovWinFromId(page, TN_ID_KEYBOARD)) + 1;
 }
 
 void page1Undo(OvHwnd page, const TelnetData *t) {
     page1Show(page, t, true);
     int pos = termTypePosition(t->termType);
-    ovSpinSetValue(ctl(page, TN_ID_TERMTYPE), pos > 0 ? pos : 0);
+    ovSpinSetValue(ovWinFromId(page, TN_ID_TERMTYPE), pos > 0 ? pos : 0);
 }
 
 /* ---- page 2, "~Session" ---- */
+}  // namespace
 
-uint32_t sizeButton(int32_t rows, int32_t cols) {
-    const struct {
-        int32_t rows, cols;
-        uint32_t id;
-    } sizes[] = {{25, 80, TN_ID_25X80}, {50, 80, TN_ID_50X80}, {43, 132, TN_ID_43X132}, {43, 80, TN_ID_43X80}};
-    for (const auto &s : sizes) {
-        if (s.rows == rows && s.cols == cols) {
-            return s.id;
-        }
-    }
-    return TN_ID_OTHER;
-}
+const DkclSessionPage tnSessionPage = {
+    {TN_ID_PANORA, TN_ID_OVWINDOW, TN_ID_OVFULL}, TN_SESSION_WINDOWED_CLIENT,
+    {{TN_ID_25X80, 25, 80}, {TN_ID_43X80, 43, 80}, {TN_ID_43X132, 43, 132}, {TN_ID_50X80, 50, 80}},
+    TN_ID_43X132, TN_ID_OTHER, TN_ID_ROWS, TN_ID_COLS,
+};
 
-uint32_t sessionButton(int32_t type) {
-    return type == TN_SESSION_TEXT_WINDOW ? TN_ID_OVWINDOW
-           : type == TN_SESSION_FULL_SCREEN ? TN_ID_OVFULL
-                                            : TN_ID_PANORA;
-}
+namespace {
 
 // 0 stands for the size a client takes when none is given.
 int32_t rowsOrDefault(int32_t rows) {
@@ -182,30 +144,23 @@ int32_t colsOrDefault(int32_t cols) {
 // entry.
 void showSize(OvHwnd page, const TelnetData *t) {
     int32_t rows = rowsOrDefault(t->rows), cols = colsOrDefault(t->cols);
-    uint32_t id = sizeButton(rows, cols);
-    ovBtnSetCheck(ctl(page, id), true);
-    if (id == TN_ID_OTHER) {
-        ovWinEnable(ctl(page, TN_ID_ROWS), true);
-        ovWinEnable(ctl(page, TN_ID_COLS), true);
-        ovSpinSetValue(ctl(page, TN_ID_ROWS), rows);
-        ovSpinSetValue(ctl(page, TN_ID_COLS), cols - 80 > 132 - cols ? 1 : 0);
-    }
+    dkclSessionShowSize(page, &tnSessionPage, rows, cols, cols - 80 > 132 - cols ? 1 : 0);
 }
 
 void page2Init(OvHwnd page, TelnetData *t) {
-    ovSpinSetLimits(ctl(page, TN_ID_ROWS), 24, 50);
-    ovSpinSetList(ctl(page, TN_ID_COLS), kColumnsBoth, 2);
-    if (!valid(t)) {
-        freshRecord(t);
-        ovBtnSetCheck(ctl(page, TN_ID_25X80), true);
-        ovBtnSetCheck(ctl(page, TN_ID_PANORA), true);
+    ovSpinSetLimits(ovWinFromId(page, TN_ID_ROWS), 24, 50);
+    ovSpinSetList(ovWinFromId(page, TN_ID_COLS), dkclColumns, 2);
+    if (!dkclIsValid(t, sizeof *t)) {
+        dkclFreshRecord(t, sizeof *t);
+        ovBtnSetCheck(ovWinFromId(page, TN_ID_25X80), true);
+        ovBtnSetCheck(ovWinFromId(page, TN_ID_PANORA), true);
         return;
     }
-    ovBtnSetCheck(ctl(page, sessionButton(t->sessionType)), true);
+    dkclSessionShow(page, &tnSessionPage, t->sessionType);
     if (t->sessionType == TN_SESSION_TEXT_WINDOW) {
         t->cols = 80;
-        ovSpinSetList(ctl(page, TN_ID_COLS), kColumnsNarrow, 1);
-        ovWinEnable(ctl(page, TN_ID_43X132), false);
+        ovSpinSetList(ovWinFromId(page, TN_ID_COLS), dkclColumns, 1);
+        ovWinEnable(ovWinFromId(page, TN_ID_43X132), false);
     }
     t->rows = rowsOrDefault(t->rows);
     t->cols = colsOrDefault(t->cols);
@@ -215,31 +170,12 @@ void page2Init(OvHwnd page, TelnetData *t) {
 }
 
 void page2Apply(OvHwnd page, TelnetData *t) {
-    const uint32_t sessions[] = {TN_ID_PANORA, TN_ID_OVWINDOW, TN_ID_OVFULL};
-    for (int32_t i = 0; i < 3; ++i) {
-        if (ovBtnQueryCheck(ctl(page, sessions[i]))) {
-            t->sessionType = i;
-            break;
-        }
-    }
-    const struct {
-        uint32_t id;
-        int32_t rows, cols;
-    } sizes[] = {{TN_ID_25X80, 25, 80}, {TN_ID_43X80, 43, 80}, {TN_ID_43X132, 43, 132}, {TN_ID_50X80, 50, 80}};
-    for (const auto &s : sizes) {
-        if (ovBtnQueryCheck(ctl(page, s.id))) {
-            t->rows = s.rows;
-            t->cols = s.cols;
-            return;
-        }
-    }
-    t->rows = ovSpinQueryValue(ctl(page, TN_ID_ROWS));
-    t->cols = ovSpinQueryValue(ctl(page, TN_ID_COLS)) == 1 ? 132 : 80;
+    dkclSessionApply(page, &tnSessionPage, &t->sessionType, &t->rows, &t->cols);
 }
 
 void page2Undo(OvHwnd page, const TelnetData *t) {
     showSize(page, t);
-    ovBtnSetCheck(ctl(page, sessionButton(t->sessionType)), true);
+    dkclSessionShow(page, &tnSessionPage, t->sessionType);
 }
 
 /* ---- page 3, "~Environment" ---- */
@@ -253,13 +189,13 @@ void page3Show(OvHwnd page, const TelnetData *t) {
             *p = '\n';
         }
     }
-    ovMleImport(ctl(page, TN_ID_ENVIRONMENT), text);
+    ovMleImport(ovWinFromId(page, TN_ID_ENVIRONMENT), text);
 }
 
 void page3Init(OvHwnd page, TelnetData *t) {
-    ovMleSetLimit(ctl(page, TN_ID_ENVIRONMENT), TN_ENVIRONMENT_SIZE - 1);
-    if (!valid(t)) {
-        freshRecord(t);
+    ovMleSetLimit(ovWinFromId(page, TN_ID_ENVIRONMENT), TN_ENVIRONMENT_SIZE - 1);
+    if (!dkclIsValid(t, sizeof *t)) {
+        dkclFreshRecord(t, sizeof *t);
         return;
     }
     if (t->environment[0] != '\0') {
@@ -269,7 +205,7 @@ void page3Init(OvHwnd page, TelnetData *t) {
 
 void page3Apply(OvHwnd page, TelnetData *t) {
     char text[TN_ENVIRONMENT_SIZE];
-    ovMleExport(ctl(page, TN_ID_ENVIRONMENT), text, sizeof text);
+    ovMleExport(ovWinFromId(page, TN_ID_ENVIRONMENT), text, sizeof text);
     size_t n = 0;
     for (const char *p = text; *p != '\0'; ++p) {
         char c = *p == '\n' ? ';' : *p;
@@ -281,35 +217,20 @@ void page3Apply(OvHwnd page, TelnetData *t) {
 }
 
 void page3Undo(OvHwnd page, const TelnetData *t) {
-    ovMleImport(ctl(page, TN_ID_ENVIRONMENT), "");
+    ovMleImport(ovWinFromId(page, TN_ID_ENVIRONMENT), "");
     page3Show(page, t);
 }
 
 void page3Defaults(OvHwnd page, const TelnetData *t) {
-    ovMleImport(ctl(page, TN_ID_ENVIRONMENT), "");
+    ovMleImport(ovWinFromId(page, TN_ID_ENVIRONMENT), "");
     if (t->termType[0] != '\0') {
         char text[TN_ENVIRONMENT_SIZE];
         snprintf(text, sizeof text, "TERM=%s", t->termType);
-        ovMleImport(ctl(page, TN_ID_ENVIRONMENT), text);
+        ovMleImport(ovWinFromId(page, TN_ID_ENVIRONMENT), text);
     }
 }
 
 }  // namespace
-
-DkPageId tnAddPage1(DkObject *self, OvHwnd notebook) {
-    DKCL_TRACE("Telnet", "telnet_AddTelnetNoteBookPage1");
-    return dkclInsertPage(self, notebook, tnModule(), &kPage1, gTabTelnet, sizeof gTabTelnet);
-}
-
-DkPageId tnAddPage2(DkObject *self, OvHwnd notebook) {
-    DKCL_TRACE("Telnet", "telnet_AddTelnetNoteBookPage2");
-    return dkclInsertPage(self, notebook, tnModule(), &kPage2, gTabSession, sizeof gTabSession);
-}
-
-DkPageId tnAddPage3(DkObject *self, OvHwnd notebook) {
-    DKCL_TRACE("Telnet", "telnet_AddTelnetNoteBookPage3");
-    return dkclInsertPage(self, notebook, tnModule(), &kPage3, gTabEnvironment, sizeof gTabEnvironment);
-}
 
 uint32_t tnDoWindowProcessing(DkObject *self, OvHwnd page, uint32_t pageNumber, uint32_t action) {
     DKCL_TRACE("Telnet", "telnet_DoWindowProcessing");

@@ -16,106 +16,53 @@ namespace {
 // another Telnet object only asks for the save.
 int gBusy;
 
-const DkclSession kSessions[] = {
+const DkclSession kSessionRows[] = {
     {TN_SESSION_TEXT_WINDOW, DK_PROG_WINDOWED_TEXT, "HOSTTERM.EXE"},
     {TN_SESSION_FULL_SCREEN, DK_PROG_FULLSCREEN_TEXT, "HOSTTERM.EXE"},
 };
 const DkclSession kWindowedClient = {TN_SESSION_WINDOWED_CLIENT, DK_PROG_WINDOWED_GRAPHICAL, "HOSTTERMW.EXE"};
+const DkclSessionTable kSessions = {kSessionRows, 2, &kWindowedClient};
 
-const DkclSession *sessionOf(int32_t type) {
-    return dkclSessionOf(kSessions, 2, &kWindowedClient, type);
-}
-
-// Options that take the next word as their value, and where it goes.
-struct ValueOption {
-    char letter;
-    size_t offset;      // of the field in TelnetData
-    size_t size;        // text field size, 0 for a number
+// Options that take the next word as their value, and where it goes. Only
+// the second character of a word names the option: "-kx" is "-k".
+const DkclOption kOptions[] = {
+    {"l", DKCL_OPT_TEXT, offsetof(TelnetData, logFile), TN_LOGFILE_SIZE},
+    {"t", DKCL_OPT_TEXT, offsetof(TelnetData, termType), TN_TERMTYPE_SIZE},
+    {"p", DKCL_OPT_TEXT, offsetof(TelnetData, port), TN_PORT_SIZE},
+    {"d", DKCL_OPT_TEXT, offsetof(TelnetData, traceFile), TN_TRACEFILE_SIZE},
+    {"c", DKCL_OPT_TEXT, offsetof(TelnetData, codePage), TN_CODEPAGE_SIZE},
+    {"f", DKCL_OPT_TEXT, offsetof(TelnetData, configFile), TN_CONFIGFILE_SIZE},
+    {"k", DKCL_OPT_NUMBER, offsetof(TelnetData, keyboard), 0},
+    {"h", DKCL_OPT_NUMBER, offsetof(TelnetData, rows), 0},
+    {"w", DKCL_OPT_NUMBER, offsetof(TelnetData, cols), 0},
+    {"e", DKCL_OPT_TEXT, offsetof(TelnetData, environment), TN_ENVIRONMENT_SIZE},
 };
-const ValueOption kOptions[] = {
-    {'l', offsetof(TelnetData, logFile), TN_LOGFILE_SIZE},
-    {'t', offsetof(TelnetData, termType), TN_TERMTYPE_SIZE},
-    {'p', offsetof(TelnetData, port), TN_PORT_SIZE},
-    {'d', offsetof(TelnetData, traceFile), TN_TRACEFILE_SIZE},
-    {'c', offsetof(TelnetData, codePage), TN_CODEPAGE_SIZE},
-    {'f', offsetof(TelnetData, configFile), TN_CONFIGFILE_SIZE},
-    {'k', offsetof(TelnetData, keyboard), 0},
-    {'h', offsetof(TelnetData, rows), 0},
-    {'w', offsetof(TelnetData, cols), 0},
-    {'e', offsetof(TelnetData, environment), TN_ENVIRONMENT_SIZE},
-};
-
-const ValueOption *findOption(char letter) {
-    for (const ValueOption &o : kOptions) {
-        if (o.letter == letter) {
-            return &o;
-        }
-    }
-    return nullptr;
-}
+const DkclOptionTable kOptionTable = {kOptions, sizeof kOptions / sizeof kOptions[0], 1,
+                                      offsetof(TelnetData, host), TN_HOST_SIZE};
 
 }  // namespace
 
 uint32_t tnSessionCategory(int32_t sessionType) {
-    return sessionOf(sessionType)->category;
+    return dkclSessionOf(&kSessions, sessionType)->category;
 }
 
 const char *tnExecutable(int32_t sessionType) {
-    return sessionOf(sessionType)->executable;
+    return dkclSessionOf(&kSessions, sessionType)->executable;
 }
 
 void tnParseParameters(TelnetData *t, const char *params) {
     DkclWords w;
-    if (!dkclSplitWords(&w, params)) {
-        return;
+    if (dkclSplitWords(&w, params)) {
+        dkclParseWords(&kOptionTable, t, w.word, w.count, nullptr);
+        dkclFreeWords(&w);
     }
-    unsigned char *base = reinterpret_cast<unsigned char *>(t);
-    for (int i = 0; i < w.count;) {
-        const char *word = w.word[i];
-        if (word[0] != '-') {
-            if (t->host[0] == '\0') {
-                dkclCopyCut(t->host, sizeof t->host, word);
-            }
-            ++i;
-            continue;
-        }
-        // Only the second character names the option: "-kx" is "-k".
-        const ValueOption *o = findOption(word[1]);
-        if (o == nullptr) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= w.count || w.word[i + 1][0] == '-') {
-            ++i;    // no value: the option is dropped, the next word examined
-            continue;
-        }
-        const char *value = w.word[i + 1];
-        if (o->size > 0) {
-            dkclCopyCut(reinterpret_cast<char *>(base + o->offset), o->size, value);
-        } else {
-            int32_t v = dkclDecimal(value);
-            memcpy(base + o->offset, &v, sizeof v);
-        }
-        i += 2;
-    }
-    dkclFreeWords(&w);
 }
 
 void tnParseDetails(void *inst, const DkProgDetails *details) {
     TelnetData *t = static_cast<TelnetData *>(inst);
-    // Exact comparison: "hostterm.exe" is another program.
-    if (details->executable == nullptr ||
-        (strcmp(details->executable, "HOSTTERM.EXE") != 0 && strcmp(details->executable, "HOSTTERMW.EXE") != 0)) {
-        return;
+    if (dkclSessionFromDetails(&kSessions, details, &t->sessionType)) {
+        tnParseParameters(t, details->parameters);
     }
-    if (details->category == DK_PROG_WINDOWED_TEXT) {
-        t->sessionType = TN_SESSION_TEXT_WINDOW;
-    } else if (details->category == DK_PROG_FULLSCREEN_TEXT) {
-        t->sessionType = TN_SESSION_FULL_SCREEN;
-    } else {
-        t->sessionType = TN_SESSION_WINDOWED_CLIENT;
-    }
-    tnParseParameters(t, details->parameters != nullptr ? details->parameters : "");
 }
 
 size_t tnBuildParameters(const TelnetData *t, char *out, size_t size) {

@@ -15,30 +15,23 @@ const char hostlinkDescription[] = "Telnet Class Library";
 
 namespace {
 
-// Filled on first query; stays for the module's life. Concurrent first
-// queries store the same value.
-OvHmod gModule;
-
-template <typename F>
-DkMethodProc asProc(F f) {
-    return reinterpret_cast<DkMethodProc>(f);
-}
-
+const DkclPageSpec kPages[] = {
+    {TN_DLG_TELNET, TN_STR_TAB_TELNET, TN_HELP_TELNET, TN_HELP_PANEL, TN_HELP_LIBRARY, tnPage1Proc},
+    {TN_DLG_SESSION, TN_STR_TAB_SESSION, TN_HELP_SESSION, TN_HELP_PANEL, TN_HELP_LIBRARY, tnPage2Proc},
+    {TN_DLG_ENVIRONMENT, TN_STR_TAB_ENVIRONMENT, TN_HELP_ENVIRONMENT, TN_HELP_PANEL, TN_HELP_LIBRARY, tnPage3Proc},
+};
+// The page insertions come first, in page order; the notebook then reads
+// Telnet, Session, Environment.
 const DkclMethod kMethods[] = {
-    {"AddTelnetNoteBookPage1", asProc(tnAddPage1)},
-    {"AddTelnetNoteBookPage2", asProc(tnAddPage2)},
-    {"AddTelnetNoteBookPage3", asProc(tnAddPage3)},
-    {"DoWindowProcessing", asProc(tnDoWindowProcessing)},
-    {"DoOurSave", asProc(tnDoOurSave)},
+    {"AddTelnetNoteBookPage1", DKCL_PROC(dkclAddPage1)},
+    {"AddTelnetNoteBookPage2", DKCL_PROC(dkclAddPage2)},
+    {"AddTelnetNoteBookPage3", DKCL_PROC(dkclAddPage3)},
+    {"DoWindowProcessing", DKCL_PROC(tnDoWindowProcessing)},
+    {"DoOurSave", DKCL_PROC(tnDoOurSave)},
 };
 DkToken *const kMethodSlots[] = {
     &TelnetClassData.AddTelnetNoteBookPage1, &TelnetClassData.AddTelnetNoteBookPage2,
     &TelnetClassData.AddTelnetNoteBookPage3, &TelnetClassData.DoWindowProcessing, &TelnetClassData.DoOurSave,
-};
-// Each page goes in first, so the notebook reads Telnet, Session, Environment.
-DkToken *const kPageSlots[] = {
-    &TelnetClassData.AddTelnetNoteBookPage3, &TelnetClassData.AddTelnetNoteBookPage2,
-    &TelnetClassData.AddTelnetNoteBookPage1,
 };
 
 const DkclTerminal kTelnet = {
@@ -46,9 +39,9 @@ const DkclTerminal kTelnet = {
     "Telnet", "M_Telnet", "telnet_", "telnetM_", "TelnetNewClass", "M_TelnetNewClass",
     TELNET_MAJOR, TELNET_MINOR, M_TelnetNewClass,
     sizeof(TelnetData), tnParseDetails,
-    kMethods, 5, kMethodSlots, kPageSlots, 3,
+    kMethods, 5, kMethodSlots, kPages, 3,
     &TelnetClassData.classObject, &TelnetCClassData, &M_TelnetClassData, &M_TelnetCClassData,
-    TN_MODULE_NAME, &gModule, TN_ICON, TN_HELP_PANEL, TN_HELP_LIBRARY, "Telnet",
+    TN_MODULE_NAME, TN_ICON, TN_HELP_PANEL, TN_HELP_LIBRARY, "Telnet",
 };
 
 }  // namespace

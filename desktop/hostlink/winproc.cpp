@@ -6,15 +6,8 @@
 
 namespace {
 
-const char *const kColumnsBoth[] = {"80", "132"};
-const char *const kColumnsNarrow[] = {"80"};
-
 const DkclPageFrame kFrame = {TN_ID_UNDO, TN_ID_DEFAULTS, &TelnetClassData.DoWindowProcessing,
                                &TelnetClassData.DoOurSave};
-
-OvHwnd ctl(OvHwnd page, uint32_t id) {
-    return ovWinFromId(page, id);
-}
 
 void enableUndo(OvHwnd page) {
     dkclPageEnableUndo(&kFrame, page, true);
@@ -23,7 +16,7 @@ void enableUndo(OvHwnd page) {
 /* ---- page 1 ---- */
 
 void created1(OvHwnd page) {
-    ovWinSetFocus(ctl(page, TN_ID_HOST));
+    ovWinSetFocus(ovWinFromId(page, TN_ID_HOST));
 }
 
 void control1(OvHwnd page, uint32_t id, uint32_t kind) {
@@ -40,10 +33,10 @@ void defaults1(DkObject *, OvHwnd page) {
     const uint32_t texts[] = {TN_ID_HOST, TN_ID_PORT, TN_ID_CODEPAGE, TN_ID_CONFIGFILE, TN_ID_LOGFILE,
                               TN_ID_TRACEFILE};
     for (uint32_t id : texts) {
-        ovWinSetText(ctl(page, id), "");
+        ovWinSetText(ovWinFromId(page, id), "");
     }
-    ovSpinSetValue(ctl(page, TN_ID_TERMTYPE), 0);
-    ovSpinSetValue(ctl(page, TN_ID_KEYBOARD), 0);
+    ovSpinSetValue(ovWinFromId(page, TN_ID_TERMTYPE), 0);
+    ovSpinSetValue(ovWinFromId(page, TN_ID_KEYBOARD), 0);
     enableUndo(page);
 }
 
@@ -52,10 +45,10 @@ void defaults1(DkObject *, OvHwnd page) {
 // The checked session button: third if the third is checked, second if the
 // second, else the first.
 void created2(OvHwnd page) {
-    uint32_t id = ovBtnQueryCheck(ctl(page, TN_ID_OVFULL))     ? TN_ID_OVFULL
-                  : ovBtnQueryCheck(ctl(page, TN_ID_OVWINDOW)) ? TN_ID_OVWINDOW
+    uint32_t id = ovBtnQueryCheck(ovWinFromId(page, TN_ID_OVFULL))     ? TN_ID_OVFULL
+                  : ovBtnQueryCheck(ovWinFromId(page, TN_ID_OVWINDOW)) ? TN_ID_OVWINDOW
                                                                : TN_ID_PANORA;
-    ovWinSetFocus(ctl(page, id));
+    ovWinSetFocus(ovWinFromId(page, id));
 }
 
 void control2(OvHwnd page, uint32_t id, uint32_t kind) {
@@ -65,34 +58,18 @@ void control2(OvHwnd page, uint32_t id, uint32_t kind) {
     if (id != TN_ID_UNDO && id != TN_ID_HELP2) {
         enableUndo(page);
     }
-    if (id == TN_ID_OVWINDOW) {
-        // A text window has no room for 132 columns.
-        if (ovBtnQueryCheck(ctl(page, TN_ID_43X132))) {
-            ovBtnSetCheck(ctl(page, TN_ID_25X80), true);
-        }
-        ovWinEnable(ctl(page, TN_ID_43X132), false);
-        ovSpinSetList(ctl(page, TN_ID_COLS), kColumnsNarrow, 1);
-    } else if (id == TN_ID_PANORA || id == TN_ID_OVFULL) {
-        ovWinEnable(ctl(page, TN_ID_43X132), true);
-        ovSpinSetList(ctl(page, TN_ID_COLS), kColumnsBoth, 2);
-    } else if (id == TN_ID_25X80 || id == TN_ID_43X80 || id == TN_ID_43X132 || id == TN_ID_50X80) {
-        ovWinEnable(ctl(page, TN_ID_ROWS), false);
-        ovWinEnable(ctl(page, TN_ID_COLS), false);
-    } else if (id == TN_ID_OTHER) {
-        ovWinEnable(ctl(page, TN_ID_ROWS), true);
-        ovWinEnable(ctl(page, TN_ID_COLS), true);
-    }
+    dkclSessionClick(page, &tnSessionPage, id);
 }
 
 void defaults2(DkObject *, OvHwnd page) {
-    ovBtnSetCheck(ctl(page, TN_ID_PANORA), true);
-    ovBtnSetCheck(ctl(page, TN_ID_25X80), true);
+    ovBtnSetCheck(ovWinFromId(page, TN_ID_PANORA), true);
+    ovBtnSetCheck(ovWinFromId(page, TN_ID_25X80), true);
 }
 
 /* ---- page 3 ---- */
 
 void created3(OvHwnd page) {
-    ovWinSetFocus(ctl(page, TN_ID_ENVIRONMENT));
+    ovWinSetFocus(ovWinFromId(page, TN_ID_ENVIRONMENT));
 }
 
 void control3(OvHwnd page, uint32_t id, uint32_t kind) {

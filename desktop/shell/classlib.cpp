@@ -78,8 +78,7 @@ int dkclRestore(DkObject *self, uint32_t reserved, const DkMethodTable *parentMt
     if (parentRestore == nullptr || !parentRestore(self, reserved)) {
         return 0;
     }
-    memset(inst, 0, instSize);
-    *static_cast<uint32_t *>(inst) = instSize;
+    dkclFreshRecord(inst, instSize);
     DkQueryProgDetailsFn query =
         reinterpret_cast<DkQueryProgDetailsFn>(dkResolveByName(self, "dkQueryProgDetails"));
     uint32_t size = 0;
@@ -121,13 +120,96 @@ void dkclAppendf(char *out, size_t size, size_t *len, const char *format, ...) {
     }
 }
 
-const DkclSession *dkclSessionOf(const DkclSession *rows, int count, const DkclSession *other, int32_t type) {
-    for (int i = 0; i < count; ++i) {
-        if (rows[i].type == type) {
-            return &rows[i];
+const DkclSession *dkclSessionOf(const DkclSessionTable *table, int32_t type) {
+    for (int i = 0; i < table->count; ++i) {
+        if (table->rows[i].type == type) {
+            return &table->rows[i];
         }
     }
-    return other;
+    return table->other;
+}
+
+int dkclSessionFromDetails(const DkclSessionTable *table, const DkProgDetails *details, int32_t *type) {
+    if (details->executable == nullptr) {
+        return 0;
+    }
+    // Exact comparison: the same name in lower case is another program.
+    bool known = strcmp(details->executable, table->other->executable) == 0;
+    for (int i = 0; i < table->count && !known; ++i) {
+        known = strcmp(details->executable, table->rows[i].executable) == 0;
+    }
+    if (!known) {
+        return 0;
+    }
+    *type = table->other->type;
+    for (int i = 0; i < table->count; ++i) {
+        if (table->rows[i].category == details->category) {
+            *type = table->rows[i].type;
+            break;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+const DkclOption *findOption(const DkclOptionTable *table, const char *word) {
+    for (int i = 0; i < table->count; ++i) {
+        const DkclOption &o = table->options[i];
+        if (table->byLetter ? (word[1] != '\0' && o.name[0] == word[1]) : strcmp(o.name, word) == 0) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void dkclParseWords(const DkclOptionTable *table, void *inst, char *const *words, int count,
+                    const char **dropped) {
+    unsigned char *base = static_cast<unsigned char *>(inst);
+    char *host = reinterpret_cast<char *>(base + table->hostOffset);
+    for (int i = 0; i < count;) {
+        const char *word = words[i++];
+        if (word[0] != '-') {
+            if (host[0] == '\0') {
+                dkclCopyCut(host, table->hostSize, word);
+            }
+            continue;
+        }
+        const DkclOption *o = findOption(table, word);
+        if (o == nullptr) {
+            continue;
+        }
+        if (o->kind == DKCL_OPT_FLAG) {
+            uint32_t one = 1;
+            memcpy(base + o->offset, &one, sizeof one);
+            continue;
+        }
+        if (i >= count || words[i][0] == '-') {
+            continue;
+        }
+        const char *value = words[i++];
+        if (o->kind == DKCL_OPT_TEXT) {
+            dkclCopyCut(reinterpret_cast<char *>(base + o->offset), o->size, value);
+        } else if (o->kind == DKCL_OPT_NUMBER) {
+            int32_t v = dkclDecimal(value);
+            memcpy(base + o->offset, &v, sizeof v);
+        } else if (dropped != nullptr) {
+            *dropped = value;
+        }
+    }
+}
+
+int dkclIsValid(const void *inst, uint32_t size) {
+    uint32_t v;
+    memcpy(&v, inst, sizeof v);
+    return v == size;
+}
+
+void dkclFreshRecord(void *inst, uint32_t size) {
+    memset(inst, 0, size);
+    memcpy(inst, &size, sizeof size);
 }
 
 int32_t dkclDecimal(const char *text) {

@@ -47,6 +47,70 @@ void dkclQueryFirstWord(OvHwnd page, uint32_t ctlId, char *out, size_t fieldSize
     free(text);
 }
 
+const char *const dkclColumns[2] = {"80", "132"};
+
+void dkclSessionClick(OvHwnd page, const DkclSessionPage *s, uint32_t id) {
+    if (id == s->sessions[1]) {
+        // A text window has no room for 132 columns.
+        if (ovBtnQueryCheck(ovWinFromId(page, s->wide))) {
+            ovBtnSetCheck(ovWinFromId(page, s->sizes[0].id), true);
+        }
+        ovWinEnable(ovWinFromId(page, s->wide), false);
+        ovSpinSetList(ovWinFromId(page, s->cols), dkclColumns, 1);
+        return;
+    }
+    if (id == s->sessions[0] || id == s->sessions[2]) {
+        ovWinEnable(ovWinFromId(page, s->wide), true);
+        ovSpinSetList(ovWinFromId(page, s->cols), dkclColumns, 2);
+        return;
+    }
+    bool fixed = false;
+    for (const DkclSessionSize &size : s->sizes) {
+        fixed = fixed || size.id == id;
+    }
+    if (fixed || id == s->other) {
+        ovWinEnable(ovWinFromId(page, s->rows), !fixed);
+        ovWinEnable(ovWinFromId(page, s->cols), !fixed);
+    }
+}
+
+void dkclSessionShow(OvHwnd page, const DkclSessionPage *s, int32_t sessionType) {
+    int32_t i = sessionType - s->firstType;
+    ovBtnSetCheck(ovWinFromId(page, s->sessions[i >= 0 && i < 3 ? i : 0]), true);
+}
+
+void dkclSessionShowSize(OvHwnd page, const DkclSessionPage *s, int32_t rows, int32_t cols, int32_t colsEntry) {
+    for (const DkclSessionSize &size : s->sizes) {
+        if (size.rows == rows && size.cols == cols) {
+            ovBtnSetCheck(ovWinFromId(page, size.id), true);
+            return;
+        }
+    }
+    ovBtnSetCheck(ovWinFromId(page, s->other), true);
+    ovWinEnable(ovWinFromId(page, s->rows), true);
+    ovWinEnable(ovWinFromId(page, s->cols), true);
+    ovSpinSetValue(ovWinFromId(page, s->rows), rows);
+    ovSpinSetValue(ovWinFromId(page, s->cols), colsEntry);
+}
+
+void dkclSessionApply(OvHwnd page, const DkclSessionPage *s, int32_t *sessionType, int32_t *rows, int32_t *cols) {
+    for (int32_t i = 0; i < 3; ++i) {
+        if (ovBtnQueryCheck(ovWinFromId(page, s->sessions[i]))) {
+            *sessionType = s->firstType + i;
+            break;
+        }
+    }
+    for (const DkclSessionSize &size : s->sizes) {
+        if (ovBtnQueryCheck(ovWinFromId(page, size.id))) {
+            *rows = size.rows;
+            *cols = size.cols;
+            return;
+        }
+    }
+    *rows = ovSpinQueryValue(ovWinFromId(page, s->rows));
+    *cols = ovSpinQueryValue(ovWinFromId(page, s->cols)) == 1 ? 132 : 80;
+}
+
 namespace {
 
 // A shown or raised page that was not activated by the change itself

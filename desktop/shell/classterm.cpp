@@ -6,27 +6,40 @@
 
 namespace {
 
-// The tables of the terminal classes made in this process.
+// The terminal classes made in this process, with their module-wide data:
+// the module handle, filled on first query (concurrent first queries store
+// the same value), and the tab texts, which the shell keeps pointing at
+// after insertion.
+struct Terminal {
+    const DkclTerminal *t;
+    OvHmod module;
+    char tabs[DKCL_MAX_PAGES][DKCL_TAB_SIZE];
+};
 enum { MAX_TERMINALS = 8 };
-const DkclTerminal *gTerminals[MAX_TERMINALS];
+Terminal gTerminals[MAX_TERMINALS];
 
-void remember(const DkclTerminal *t) {
-    for (const DkclTerminal *&slot : gTerminals) {
-        if (slot == t) {
-            return;
-        }
-        if (slot == nullptr) {
-            slot = t;
-            return;
+Terminal *slotOf(const DkclTerminal *t) {
+    for (Terminal &slot : gTerminals) {
+        if (slot.t == t || slot.t == nullptr) {
+            slot.t = t;
+            return &slot;
         }
     }
+    return nullptr;
+}
+
+// The module handle of t looked up by name, cached.
+OvHmod moduleByName(const DkclTerminal *t) {
+    Terminal *slot = slotOf(t);
+    return slot != nullptr ? dkclModuleHandle(t->moduleName, &slot->module) : 0;
 }
 
 // The table whose class (meta: metaclass) is cls or one of its ancestors;
 // objects of classes derived from a terminal class get its methods.
 const DkclTerminal *tableOf(DkObject *cls, bool meta) {
     for (DkObject *c = cls; c != nullptr; c = dkClassParent(c)) {
-        for (const DkclTerminal *t : gTerminals) {
+        for (const Terminal &slot : gTerminals) {
+            const DkclTerminal *t = slot.t;
             if (t != nullptr && c == (meta ? t->metaData->classObject : *t->classObject)) {
                 return t;
             }
@@ -55,12 +68,21 @@ void trace(const DkclTerminal *t, bool meta, const char *method) {
     dkclTrace(t->sourceFile, t->sourceLine, meta ? t->metaName : t->className, label);
 }
 
-template <typename F>
-DkMethodProc asProc(F f) {
-    return reinterpret_cast<DkMethodProc>(f);
-}
-
 /* ---- class methods ---- */
+
+DkPageId addPage(DkObject *self, OvHwnd notebook, int index) {
+    const DkclTerminal *t = ofObject(self);
+    if (t == nullptr || index >= t->pageCount || index >= t->methodCount) {
+        return 0;
+    }
+    trace(t, false, t->methods[index].name);
+    Terminal *slot = slotOf(t);
+    if (slot == nullptr) {
+        return 0;
+    }
+    return dkclInsertPage(self, notebook, dkclTerminalModule(t), &t->pages[index], slot->tabs[index],
+                          sizeof slot->tabs[index]);
+}
 
 int restoreState(DkObject *self, uint32_t reserved) {
     const DkclTerminal *t = ofObject(self);
@@ -83,9 +105,9 @@ int addSettingsPages(DkObject *self, OvHwnd notebook) {
     if (parent != nullptr) {
         parent(self, notebook);
     }
-    // Each page goes in first, so the last inserted is the first tab.
-    for (int i = 0; i < t->pageCount; ++i) {
-        DkclAddPageFn add = reinterpret_cast<DkclAddPageFn>(dkResolve(self, *t->pageSlots[i]));
+    // Each page goes in first: the last page is inserted first.
+    for (int i = t->pageCount - 1; i >= 0; --i) {
+        DkclAddPageFn add = reinterpret_cast<DkclAddPageFn>(dkResolve(self, *t->methodSlots[i]));
         if (add != nullptr) {
             add(self, notebook);
         }
@@ -114,7 +136,7 @@ DkPageId noSessionPage(DkObject *self, OvHwnd) {
 OvHmod queryModuleHandle(DkObject *cls) {
     const DkclTerminal *t = ofClass(cls);
     trace(t, true, "clsQueryModuleHandle");
-    return t != nullptr ? dkclModuleHandle(t->moduleName, t->moduleCache) : 0;
+    return t != nullptr ? moduleByName(t) : 0;
 }
 
 // The handle through the class's method table, as a caller outside would.
@@ -173,27 +195,43 @@ void initData(DkObject *cls) {
 }
 
 const DkclMethod kOverrides[] = {
-    {"dkRestoreState", asProc(restoreState)},
-    {"dkAddSettingsPages", asProc(addSettingsPages)},
-    {"dkAddProgramAssociationPage", asProc(noAssociationPage)},
-    {"dkAddProgramPage", asProc(noProgramPage)},
-    {"dkAddProgramSessionPage", asProc(noSessionPage)},
+    {"dkRestoreState", DKCL_PROC(restoreState)},
+    {"dkAddSettingsPages", DKCL_PROC(addSettingsPages)},
+    {"dkAddProgramAssociationPage", DKCL_PROC(noAssociationPage)},
+    {"dkAddProgramPage", DKCL_PROC(noProgramPage)},
+    {"dkAddProgramSessionPage", DKCL_PROC(noSessionPage)},
 };
 const DkclMethod kMetaMethods[] = {
-    {"clsQueryModuleHandle", asProc(queryModuleHandle)},
+    {"clsQueryModuleHandle", DKCL_PROC(queryModuleHandle)},
 };
 const DkclMethod kMetaOverrides[] = {
-    {"dkclsQueryIconData", asProc(queryIconData)},
-    {"dkclsQueryDefaultHelp", asProc(queryDefaultHelp)},
-    {"dkclsQueryTitle", asProc(queryTitle)},
-    {"dkclsInitData", asProc(initData)},
+    {"dkclsQueryIconData", DKCL_PROC(queryIconData)},
+    {"dkclsQueryDefaultHelp", DKCL_PROC(queryDefaultHelp)},
+    {"dkclsQueryTitle", DKCL_PROC(queryTitle)},
+    {"dkclsInitData", DKCL_PROC(initData)},
 };
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
 
 }  // namespace
 
+DkPageId dkclAddPage1(DkObject *self, OvHwnd notebook) {
+    return addPage(self, notebook, 0);
+}
+DkPageId dkclAddPage2(DkObject *self, OvHwnd notebook) {
+    return addPage(self, notebook, 1);
+}
+DkPageId dkclAddPage3(DkObject *self, OvHwnd notebook) {
+    return addPage(self, notebook, 2);
+}
+DkPageId dkclAddPage4(DkObject *self, OvHwnd notebook) {
+    return addPage(self, notebook, 3);
+}
+
 DkObject *dkclNewTerminalMetaclass(const DkclTerminal *t, int major, int minor) {
-    remember(t);
+    if (slotOf(t) == nullptr || t->pageCount > DKCL_MAX_PAGES) {
+        dkRaiseError(DK_ERROR_BAD_CLASS);
+        return nullptr;
+    }
     DkToken tokens[COUNT(kMetaMethods)] = {};
     DkObject *made = t->metaData->classObject;
     DkclClassSpec desc = {
@@ -213,10 +251,9 @@ DkObject *dkclNewTerminalMetaclass(const DkclTerminal *t, int major, int minor) 
 }
 
 DkObject *dkclNewTerminalClass(const DkclTerminal *t, int major, int minor) {
-    remember(t);
     enum { MAX_METHODS = 16 };
     DkToken tokens[MAX_METHODS] = {};
-    if (t->methodCount > MAX_METHODS) {
+    if (slotOf(t) == nullptr || t->methodCount > MAX_METHODS || t->pageCount > DKCL_MAX_PAGES) {
         dkRaiseError(DK_ERROR_BAD_CLASS);
         return nullptr;
     }
@@ -242,5 +279,5 @@ DkObject *dkclNewTerminalClass(const DkclTerminal *t, int major, int minor) {
 OvHmod dkclTerminalModule(const DkclTerminal *t) {
     // The class method runs on the class object, an instance of the metaclass.
     return *t->classObject != nullptr ? moduleOf(t, *t->classObject)
-                                      : dkclModuleHandle(t->moduleName, t->moduleCache);
+                                      : moduleByName(t);
 }

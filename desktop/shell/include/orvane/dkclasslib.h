@@ -35,6 +35,9 @@ void dkclTrace(const char *file, int line, const char *className, const char *la
 
 /* ---- class creation ---- */
 
+/* A method procedure of any type, for the method tables. */
+#define DKCL_PROC(f) ((DkMethodProc)(f))
+
 typedef struct DkclMethod {
     const char *name;
     DkMethodProc proc;
@@ -108,15 +111,64 @@ typedef struct DkclWords {
 int dkclSplitWords(DkclWords *w, const char *text);
 void dkclFreeWords(DkclWords *w);
 
-/* One row of a session table: a session type, the shell's session
- * category for it and the client program to start. */
+/* ---- session table ---- */
+
+/* One row of a session table: a session type, the shell's session category
+ * for it and the client program to start. */
 typedef struct DkclSession {
     int32_t type;
     uint32_t category;
     const char *executable;
 } DkclSession;
-/* The row of `type` among count rows, else `other` (every other type). */
-const DkclSession *dkclSessionOf(const DkclSession *rows, int count, const DkclSession *other, int32_t type);
+typedef struct DkclSessionTable {
+    const DkclSession *rows;
+    int count;
+    const DkclSession *other;       /* every other type */
+} DkclSessionTable;
+/* The row of `type`, else table->other. */
+const DkclSession *dkclSessionOf(const DkclSessionTable *table, int32_t type);
+/* Restoring: when the executable of the details is one of the table's
+ * (exact comparison), stores in *type the type of the row with the details'
+ * session category (else other's type) and returns 1; else 0. */
+int dkclSessionFromDetails(const DkclSessionTable *table, const DkProgDetails *details, int32_t *type);
+
+/* ---- parameter strings ---- */
+
+typedef enum DkclOptionKind {
+    DKCL_OPT_FLAG,          /* sets a 32-bit field to 1 */
+    DKCL_OPT_TEXT,          /* the next word, cut to the field */
+    DKCL_OPT_NUMBER,        /* the next word as a decimal number (dkclDecimal) */
+    DKCL_OPT_DROP           /* the next word is read and dropped */
+} DkclOptionKind;
+typedef struct DkclOption {
+    const char *name;       /* the whole word ("-ext"); by letter: the letter */
+    DkclOptionKind kind;
+    size_t offset;          /* of the field in the instance data */
+    size_t size;            /* of a text field */
+} DkclOption;
+typedef struct DkclOptionTable {
+    const DkclOption *options;
+    int count;
+    int byLetter;           /* 1: the second character names the option ("-kx" is "-k") */
+    size_t hostOffset;      /* where the first word that is not an option goes */
+    size_t hostSize;
+} DkclOptionTable;
+/* Walks the words of a parameter string into inst. A word not beginning
+ * with "-" becomes the host while the host is empty (else it is ignored);
+ * an option word that the table does not know is ignored. An option that
+ * takes a value takes the next word unless there is none or it begins with
+ * "-": then the option is dropped and that word is examined in turn. The
+ * value of the last DKCL_OPT_DROP option is handed to *dropped (pointing
+ * into words) when dropped is not NULL. */
+void dkclParseWords(const DkclOptionTable *table, void *inst, char *const *words, int count,
+                    const char **dropped);
+
+/* ---- instance data ---- */
+
+/* Whether the record (beginning with validSize) has been initialised. */
+int dkclIsValid(const void *inst, uint32_t size);
+/* Zeroes the record and sets validSize. */
+void dkclFreshRecord(void *inst, uint32_t size);
 
 /* Handle of the loaded module `name`, cached in *cache once found. */
 OvHmod dkclModuleHandle(const char *name, OvHmod *cache);

@@ -14,7 +14,7 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
-#include "orvane/dkclterm.h"
+#include "orvane/dkclasslib.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -47,7 +47,50 @@ DkPageId dkclInsertPage(DkObject *self, OvHwnd notebook, OvHmod module, const Dk
  * its first blank-separated word (leading blanks dropped). */
 void dkclQueryFirstWord(OvHwnd page, uint32_t ctlId, char *out, size_t fieldSize);
 
+/* ---- session pages ---- */
+
+/* The columns list of a session page: "80", "132"; only the first while a
+ * text-window session is chosen. */
+extern const char *const dkclColumns[2];
+
+/* Controls of a session page: the session kinds and the screen sizes. */
+typedef struct DkclSessionSize {
+    uint32_t id;
+    int32_t rows, cols;
+} DkclSessionSize;
+typedef struct DkclSessionPage {
+    uint32_t sessions[3];           /* windowed client, text window, full screen */
+    int32_t firstType;              /* session type of sessions[0]; the others follow */
+    DkclSessionSize sizes[4];       /* the fixed sizes; sizes[0] every session has */
+    uint32_t wide;                  /* the 132-column size a text window lacks */
+    uint32_t other;                 /* the size taken from the spin buttons */
+    uint32_t rows, cols;            /* the spin buttons of that size */
+} DkclSessionPage;
+
+/* A click on control id of a session page. The text-window session checks
+ * sizes[0] in place of the wide size, disables the wide size and leaves
+ * "80" alone in the columns list; the other sessions enable it and offer
+ * both columns. A fixed size disables the spin buttons, the other size
+ * enables them. Other controls: nothing. */
+void dkclSessionClick(OvHwnd page, const DkclSessionPage *s, uint32_t id);
+/* Checks the session button of sessionType (sessions[0] for a type outside
+ * the three). */
+void dkclSessionShow(OvHwnd page, const DkclSessionPage *s, int32_t sessionType);
+/* Checks the fixed size rows x cols, or else the other size with both spin
+ * buttons enabled, the rows spin at rows and the columns spin at colsEntry. */
+void dkclSessionShowSize(OvHwnd page, const DkclSessionPage *s, int32_t rows, int32_t cols, int32_t colsEntry);
+/* Applying: the checked session button's type (none checked keeps
+ * *sessionType); the checked fixed size, or else the rows spin's value and
+ * 132 columns for the spin's second entry, 80 otherwise. */
+void dkclSessionApply(OvHwnd page, const DkclSessionPage *s, int32_t *sessionType, int32_t *rows, int32_t *cols);
+
 /* ---- the window-procedure frame ---- */
+
+/* Method types of the page worker and the save, and the worker's actions. */
+typedef uint32_t (*DkclDoWindowProcessingFn)(DkObject *self, OvHwnd page, uint32_t pageNumber,
+                                             uint32_t action);
+typedef int (*DkclDoOurSaveFn)(DkObject *self);
+enum { DKCL_INIT = 1, DKCL_APPLY = 2, DKCL_UNDO = 3, DKCL_DEFAULTS = 4 };
 
 /* What is the same for every page of one library. */
 typedef struct DkclPageFrame {

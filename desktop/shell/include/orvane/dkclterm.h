@@ -3,10 +3,12 @@
 //
 // A terminal class derives from DkProgram, its metaclass from M_DkProgram.
 // The shared code builds both from the table and supplies their common
-// methods, so that a library states only its own new methods (page
-// insertion, DoWindowProcessing, DoOurSave) and its values:
+// methods, so that a library states only its pages, its own new methods
+// (DoWindowProcessing, DoOurSave) and its values:
 //
-//   class:     dkRestoreState (the restore frame of dkclRestore with the
+//   class:     the page-insertion methods (dkclAddPage1 .. dkclAddPage4: the
+//              table's page N through dkclInsertPage, its tab text in a
+//              module-wide buffer of the shared code), dkRestoreState (the restore frame of dkclRestore with the
 //              library's parser), dkAddSettingsPages (the parent's pages,
 //              then the library's pages, each inserted first), and
 //              dkAddProgramAssociationPage, dkAddProgramPage,
@@ -24,7 +26,7 @@
 // derives from.
 #pragma once
 #include <stdint.h>
-#include "orvane/dkclasslib.h"
+#include "orvane/dkclpage.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -32,12 +34,7 @@ extern "C" {
 
 /* Method types of the new methods every terminal class has. */
 typedef DkPageId (*DkclAddPageFn)(DkObject *self, OvHwnd notebook);
-typedef uint32_t (*DkclDoWindowProcessingFn)(DkObject *self, OvHwnd page, uint32_t pageNumber,
-                                             uint32_t action);
-typedef int (*DkclDoOurSaveFn)(DkObject *self);
 typedef OvHmod (*DkclClsQueryModuleHandleFn)(DkObject *cls);
-/* Actions of DoWindowProcessing. */
-enum { DKCL_INIT = 1, DKCL_APPLY = 2, DKCL_UNDO = 3, DKCL_DEFAULTS = 4 };
 
 /* The class data record of a terminal metaclass. */
 typedef struct DkclMetaClassData {
@@ -65,21 +62,28 @@ typedef struct DkclTerminal {
     const DkclMethod *methods;          /* the library's new methods, in table order */
     int methodCount;
     DkToken *const *methodSlots;        /* where each method's token is published */
-    DkToken *const *pageSlots;          /* the page-insertion tokens, in insertion order */
-    int pageCount;
+    const DkclPageSpec *pages;          /* the pages; methods[0 .. pageCount-1] insert */
+    int pageCount;                      /* them, and dkAddSettingsPages inserts the
+                                           last first, each as the first tab */
 
     DkObject **classObject;             /* the class data: class object */
     DkCClassDataStructure *cclassData;
     DkclMetaClassData *metaData;
     DkCClassDataStructure *metaCClassData;
 
-    const char *moduleName;             /* "HOSTLINK" */
-    OvHmod *moduleCache;                /* module-wide; 0 until first query */
+    const char *moduleName;             /* "HOSTLINK"; the handle is cached */
     uint32_t iconId;                    /* resource id of the class icon */
     uint32_t helpPanel;                 /* default help panel */
     const char *helpLibrary;            /* "HOSTLINK.HLP" */
     const char *title;                  /* answer of dkclsQueryTitle */
 } DkclTerminal;
+
+/* The page-insertion methods: page N of the object's table. */
+enum { DKCL_MAX_PAGES = 4 };
+DkPageId dkclAddPage1(DkObject *self, OvHwnd notebook);
+DkPageId dkclAddPage2(DkObject *self, OvHwnd notebook);
+DkPageId dkclAddPage3(DkObject *self, OvHwnd notebook);
+DkPageId dkclAddPage4(DkObject *self, OvHwnd notebook);
 
 /* Create (first call) or return the class and the metaclass of t; the
  * errors are those of dkclNewClass. The class's tokens are published in
