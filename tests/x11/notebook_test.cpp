@@ -81,9 +81,10 @@ TEST_F(NotebookX11, TelnetPagesFilledInReachTheProgramDetails) {
     ASSERT_TRUE(clickCtl(100, 105, value(100, 105, "hft"), -3, 4));
     // The code page from the drop-down list: the second entry.
     for (int attempt = 0; attempt < 3 && dump().ctl(100, 116)->text != "XLT8859"; ++attempt) {
-        clickCtl(100, 116, [](const Dump &) { return true; }, -4);
-        key("Down Down Return");
-        waitFor(value(100, 116, "XLT8859"), 2000);
+        if (clickCtl(100, 116, [](const Dump &n) { return n.popupId == 116; }, -4)) {
+            key("Down Down Return");
+        }
+        waitFor(value(100, 116, "XLT8859"), 3000);
     }
     ASSERT_EQ(dump().ctl(100, 116)->text, "XLT8859");
     screenshot("telnet_page1");

@@ -142,6 +142,9 @@ Dump parseDump(const std::string &text) {
             b.x = num(w, "x"), b.y = num(w, "y"), b.w = num(w, "w"), b.h = num(w, "h");
             b.text = t;
             d.tabs.push_back(b);
+        } else if (line.rfind("popup ", 0) == 0) {
+            auto w = words(line, "text", &t);
+            d.popupId = (unsigned)num(w, "id");
         } else if (line.rfind("help ", 0) == 0) {
             auto w = words(line, "title", &t);
             d.help.push_back({(unsigned)num(w, "panel"), t});
@@ -364,7 +367,7 @@ bool X11Fixture::clickCtl(unsigned dialog, unsigned id, const std::function<bool
         int x = dx < 0 ? (dx == -1 ? c->x + c->w / 2 : c->x + c->w + dx) : c->x + dx;
         int y = dy < 0 ? (dy == -1 ? c->y + c->h / 2 : c->y + c->h + dy) : c->y + dy;
         clickAt(x, y);
-        if (waitFor(done, 2500)) {
+        if (waitFor(done, 4000)) {
             return true;
         }
     }

@@ -47,6 +47,7 @@ struct Dump {
     std::vector<DumpCtl> ctls;
     std::vector<DumpTab> tabs;
     std::vector<DumpHelp> help;
+    unsigned popupId = 0;      // control whose drop-down list is open
     const DumpWin *window(unsigned tmpl) const;        // shown window of a template
     const DumpWin *topWindow() const;                  // innermost modal window
     // Visible control `id` of dialog template `dialog` (0: any dialog).

@@ -659,7 +659,10 @@ int CtlWidget::handle(int event) {
         if (count == 0) {
             return 1;
         }
+        state().popup = h;
+        dumpNow();
         const Fl_Menu_Item *picked = menu[0].pulldown(ep.x, ep.y, ep.w, ep.h, nullptr, nullptr);
+        state().popup = 0;
         if (picked != nullptr && ovWinIsWindow(h)) {
             ovUserSelect(h, (uint32_t)(picked - menu.data()));
         }

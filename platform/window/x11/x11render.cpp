@@ -524,6 +524,10 @@ void writeDump() {
         }
     }
     dumpHelp(out);
+    if (s.popup != 0) {
+        snprintf(line, sizeof line, "popup %u id %u\n", s.popup, ovWinQueryId(s.popup));
+        out += line;
+    }
     if (out == s.lastDump) {
         return;
     }
@@ -537,6 +541,12 @@ void writeDump() {
     fclose(f);
     rename(tmp.c_str(), s.dumpPath.c_str());
 }
+
+}  // namespace
+
+void dumpNow() { writeDump(); }
+
+namespace {
 
 // ---- The renderer table ----------------------------------------------------
 

@@ -105,6 +105,7 @@ struct State {
     std::vector<OvHwnd> modal;      // frames in a modal run, innermost last
     bool dirty = true;
     bool ownTitleBars = false;      // no window manager: titles drawn by us
+    OvHwnd popup = 0;               // combination box whose list is popped up
     std::string dumpPath;           // ORVANE_X11_DUMP
     std::string lastDump;
 };
@@ -122,6 +123,8 @@ bool inside(OvHwnd h, OvHwnd frame);
 // Re-reads the model: windows shown or hidden, widgets made, placed and
 // removed, then redrawn; writes the geometry dump.
 void sync();
+// Writes the geometry dump now (before a nested loop that keeps sync away).
+void dumpNow();
 // The person's keyboard: one key event of FLTK for the innermost modal frame.
 int handleKey(TopWin *from);
 // Help panels shown in windows of their own.
