@@ -5,8 +5,10 @@
 // a copy of the page record; when the notebook first shows it, the holder
 // loads the page's dialog inside itself (the page is "created") and ties the
 // page's help to it. Later position changes are passed on to the dialog.
-// Destroying the notebook frame destroys the holders, each dialog first, so
-// every created page gets OV_MSG_DESTROY and pages never created get nothing.
+// Destroying the notebook frame destroys the holders, the last inserted
+// first (the tab order of pages inserted first), and each holder its page's
+// dialog, so every created page gets OV_MSG_DESTROY while its controls
+// exist, and pages never created get nothing.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -93,7 +95,7 @@ OvMResult holderProc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
         return 0;
     }
     case OV_MSG_DESTROY: {
-        // The page's dialog, a child, has been destroyed already.
+        // The page's dialog, a child, is destroyed after this.
         PageHolder *ph = static_cast<PageHolder *>(ovWinQueryPtr(hwnd, OV_QWL_USER));
         if (ph != nullptr) {
             if (ph->help != 0) {
@@ -108,25 +110,6 @@ OvMResult holderProc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
         break;
     }
     return ovDefWinProc(hwnd, msg, p1, p2);
-}
-
-// Closing the notebook destroys each created page in tab order. The window
-// model destroys a window's children before the window itself gets
-// OV_MSG_DESTROY, but a page reads its controls when it is destroyed; so the
-// page gets OV_MSG_DESTROY here, while its controls still exist, and then
-// the default procedure for the rest of its teardown.
-void destroyPages(OvHwnd nb) {
-    uint32_t count = ovNbQueryPageCount(nb);
-    for (uint32_t i = 0; i < count; ++i) {
-        OvHwnd holder = ovNbQueryPageWindow(nb, ovNbQueryPageId(nb, i));
-        PageHolder *ph = holderOf(holder);
-        if (ph == nullptr || ph->dialog == 0 || !ovWinIsWindow(ph->dialog)) {
-            continue;
-        }
-        ovWinSendMsg(ph->dialog, OV_MSG_DESTROY, 0, 0);
-        ovWinSubclass(ph->dialog, ovDefDlgProc);
-        ovWinDestroy(holder);
-    }
 }
 
 OvMResult frameProc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
@@ -211,7 +194,7 @@ uint32_t dkShellOpenSettings(DkObject *obj) {
         ovNbSelectPage(nb, first);
     }
     uint32_t result = ovDlgProcess(frame);
-    destroyPages(nb);
+    // Every created page applies its controls and saves on its destroy.
     ovWinDestroy(frame);
     if (hicon != 0) {
         ovIconDestroy(hicon);

@@ -254,7 +254,14 @@ bool ovWinDestroy(OvHwnd hwnd) {
         return true;
     }
     w->destroying = true;
-    // Children first (in reverse creation order), then owned windows.
+    // The window hears of its end first, while its controls and owned
+    // windows still exist (a dialog reads its fields then); then its
+    // children go (in reverse creation order), then the windows it owns.
+    ovWinSendMsg(hwnd, OV_MSG_DESTROY, 0, 0);
+    w = findQuiet(hwnd);
+    if (w == nullptr) {
+        return true;
+    }
     std::vector<OvHwnd> kids = w->children;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         ovWinDestroy(*it);
@@ -268,7 +275,6 @@ bool ovWinDestroy(OvHwnd hwnd) {
     for (OvHwnd o : owned) {
         ovWinDestroy(o);
     }
-    ovWinSendMsg(hwnd, OV_MSG_DESTROY, 0, 0);
     w = findQuiet(hwnd);
     if (w == nullptr) {
         return true;

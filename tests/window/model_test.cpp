@@ -440,6 +440,48 @@ TEST_F(WindowModel, WindowWordsAndInjectedFaults) {
     EXPECT_EQ(ovWinLastError(), (OvRc)OV_ERROR_INVALID_HANDLE);
 }
 
+// Destruction: a window hears of its end while its controls and the windows
+// it owns are still there, so a dialog can read its fields; they follow.
+std::vector<std::string> g_destroyed;
+OvWinProc g_entryProc;
+OvMResult readOnDestroy(OvHwnd h, uint32_t msg, OvMParam p1, OvMParam p2) {
+    if (msg == OV_MSG_DESTROY) {
+        char text[32] = "";
+        ovWinQueryText(ovWinFromId(h, kEntry), text, sizeof text);
+        g_destroyed.push_back(std::string("dialog:") + text);
+    }
+    return ovDefDlgProc(h, msg, p1, p2);
+}
+OvMResult entryOnDestroy(OvHwnd h, uint32_t msg, OvMParam p1, OvMParam p2) {
+    if (msg == OV_MSG_DESTROY) {
+        g_destroyed.push_back("entry");
+    }
+    return g_entryProc(h, msg, p1, p2);
+}
+OvMResult ownedOnDestroy(OvHwnd h, uint32_t msg, OvMParam p1, OvMParam p2) {
+    if (msg == OV_MSG_DESTROY) {
+        g_destroyed.push_back(ovWinIsWindow(ovWinQueryOwner(h)) ? "owned" : "owned:no owner");
+    }
+    return ovDefWinProc(h, msg, p1, p2);
+}
+
+TEST_F(WindowModel, DestroyReachesAWindowBeforeItsChildrenAndOwnedWindows) {
+    g_destroyed.clear();
+    OvHwnd dlg = ovDlgLoad(OV_HWND_DESKTOP, 0, readOnDestroy, mod(), kDlg, nullptr);
+    ASSERT_NE(dlg, 0u);
+    OvHwnd entry = ovWinFromId(dlg, kEntry);
+    g_entryProc = ovWinSubclass(entry, entryOnDestroy);
+    ASSERT_TRUE(ovWinSetText(entry, "typed"));
+    OvHwnd owned = ovWinCreate(OV_HWND_DESKTOP, OV_CLASS_FRAME, "owned", 0, 0, 0, 10, 10, dlg, 7,
+                               ownedOnDestroy, nullptr);
+    ASSERT_NE(owned, 0u);
+    EXPECT_TRUE(ovWinDestroy(dlg));
+    const std::vector<std::string> expected = {"dialog:typed", "entry", "owned"};
+    EXPECT_EQ(g_destroyed, expected);
+    EXPECT_FALSE(ovWinIsWindow(entry));
+    EXPECT_FALSE(ovWinIsWindow(owned));
+}
+
 // Notebook pages: selecting one shows it and sends it a position change.
 std::vector<uint32_t> g_posFlags;
 OvMResult pageProc(OvHwnd h, uint32_t msg, OvMParam p1, OvMParam p2) {

@@ -102,7 +102,7 @@ enum {
     OV_MSG_CREATE = 1,      /* p1 = creation parameter; window procedures */
     OV_MSG_INITDIALOG,      /* p1 = first focus control, p2 = creation parameter;
                                result nonzero: the procedure set the focus itself */
-    OV_MSG_DESTROY,         /* window is being destroyed (children first) */
+    OV_MSG_DESTROY,         /* window is being destroyed (before its children) */
     OV_MSG_COMMAND,         /* p1 = command id, p2 = source (OV_CMDSRC_*) */
     OV_MSG_CONTROL,         /* p1 = OV_MP(control id, kind), p2 = control hwnd */
     OV_MSG_CHAR,            /* p1 = OV_KC_* flags, p2 = OV_MP(character, vkey) */
@@ -175,8 +175,10 @@ OvHwnd ovWinCreate(OvHwnd parent, uint32_t cls, const char *text, uint32_t style
                    int32_t x, int32_t y, int32_t cx, int32_t cy,
                    OvHwnd owner, uint32_t id, OvWinProc proc, void *createParam);
 
-/* Destroys the window, its children first; each gets OV_MSG_DESTROY.
- * Windows it owns that are not its children are destroyed too. */
+/* Destroys the window. It gets OV_MSG_DESTROY first, while its children
+ * and the windows it owns still exist; then its children are destroyed (in
+ * reverse creation order), then the windows it owns that are not its
+ * children, each in the same way. */
 bool ovWinDestroy(OvHwnd hwnd);
 
 bool ovWinIsWindow(OvHwnd hwnd);
