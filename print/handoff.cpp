@@ -2,15 +2,16 @@
 // steps they are made of.
 //
 // A job: SPLPDINITPORT posts the port's start signal; the spooler writes
-// the data into the daemon's pipe; SPLPDTERMPORT flushes the pipe, posts
-// the end-of-data signal, waits for the daemon's result and shows the error
-// dialog when the job failed. Every object is opened per call and closed
+// the data into the daemon's pipe; SPLPDTERMPORT flushes the pipe, makes
+// sure the daemon took the start, posts the end-of-data signal, waits for
+// the daemon's result and shows the error dialog when the job failed. Every object is opened per call and closed
 // before returning; the driver never makes any.
 #include "handoff.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "lpdport.h"
 #include "orvane/pipe.h"
@@ -55,6 +56,32 @@ extern "C" uint32_t PortNameToIndex(const char *portName) {
         }
     }
     return static_cast<uint32_t>(n);
+}
+
+extern "C" bool WaitStartTaken(const char *portName) {
+    OvHsem start = OpenSem(SEM_KIND_EVENT, LPR_START_FMT, portName);
+    if (start == 0) {
+        return true;
+    }
+    int64_t until = ovNowMs() + ovScaledMs(LPR_START_TAKEN_MS);
+    long nap = 100;
+    uint32_t count = 1;
+    bool taken = false;
+    for (;;) {
+        if (ovEventQuery(start, &count) != OV_OK || count == 0) {
+            taken = true;
+            break;
+        }
+        if (ovNowMs() >= until) {
+            break;
+        }
+        usleep(static_cast<useconds_t>(nap));
+        if (nap < 2000) {
+            nap *= 2;
+        }
+    }
+    ovEventClose(start);
+    return taken;
 }
 
 extern "C" void TerminateSpoolFile(const char *portName) {
@@ -156,11 +183,17 @@ extern "C" OvRc SPLPDINITPORT(OvHpipe, const char *portName) {
 
 extern "C" OvRc SPLPDTERMPORT(OvHpipe port, const char *portName) {
     // All data must be with the daemon before the end is signalled; a pipe
-    // whose reader is gone shows up as the daemon's failure below.
+    // whose reader is gone shows up as the daemon's failure below. The start
+    // must have been taken too, or the wait below would take the driver's
+    // own start post for the result (a job without data is not ordered by
+    // the flush).
     ovPipeFlush(port);
-    TerminateSpoolFile(portName);
     char *text = nullptr;
-    OvRc rc = WaitLprJob(portName, &text);
+    OvRc rc = OV_ERROR_INVALID_PARAMETER;  // a daemon that never took the job
+    if (WaitStartTaken(portName)) {
+        TerminateSpoolFile(portName);
+        rc = WaitLprJob(portName, &text);
+    }
     if (rc != OV_OK) {
         const char *shown = text != nullptr && text[0] != '\0' ? text : LPR_NO_DAEMON_TEXT;
         if (SpbErrorDialog(0, portName, shown) == ERRDLG_RETRY) {

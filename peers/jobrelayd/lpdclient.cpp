@@ -150,14 +150,17 @@ int connectTo(const char *host, const char *port, bool *unknown, int *err) {
         }
         if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             bool ok = false;
-            if (errno == EINPROGRESS && waitFor(fd, POLLOUT, kConnectMs) > 0) {
+            int connectErr = errno;
+            if (connectErr != EINPROGRESS) {
+                *err = connectErr;
+            } else if (waitFor(fd, POLLOUT, kConnectMs) > 0) {
                 int soErr = 0;
                 socklen_t len = sizeof soErr;
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
                 ok = soErr == 0;
                 *err = soErr;
             } else {
-                *err = errno == EINPROGRESS ? ETIMEDOUT : errno;
+                *err = ETIMEDOUT;
             }
             if (!ok) {
                 close(fd);
@@ -255,6 +258,10 @@ uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_
     int err = 0;
     int fd = connectTo(host, port, &unknown, &err);
     if (fd < 0) {
+        if (job->stop != nullptr && job->stop->load()) {
+            say(text, RELAY_STOPPING, "JOBRELAYD stopped before the job was delivered.");
+            return RELAY_STOPPING;
+        }
         if (unknown) {
             say(text, RELAY_UNKNOWN_HOST, "LPD server %s is unknown.", host);
             return RELAY_UNKNOWN_HOST;

@@ -82,8 +82,11 @@ uint32_t keepText(RelayPort *p, const char *text) {
 // and the pipe holds nothing more. false when the daemon is told to stop.
 bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
     for (;;) {
+        bool data = ovPipeWait(p->pipe, kReadSliceMs) == OV_OK;
         // A new start while a job is open means its spooler went away before
-        // ending it: what came so far is dropped, and the new job begins.
+        // ending it: what came so far is dropped, and the new job begins. The
+        // driver posts before the spooler writes, so looking after the data
+        // is there, and before reading it, keeps the new job whole.
         uint32_t starts = 0;
         if (ovEventQuery(p->start, &starts) == OV_OK && starts > 0) {
             ovEventReset(p->start, nullptr);
@@ -91,8 +94,8 @@ bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
             fprintf(stderr, "jobrelayd: %s: job abandoned by its spooler, dropped\n", p->name);
         }
         size_t got = 0;
-        spoolTake(spool, p->pipe, buf, kReadChunk, kReadSliceMs, &got);
-        if (got > 0) {
+        if (data) {
+            spoolTake(spool, p->pipe, buf, kReadChunk, 0, &got);
             continue;
         }
         if (ovEventWait(p->term, 0) == OV_OK) {
@@ -205,6 +208,11 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
             if (settings == nullptr) {
                 rc = RELAY_DATA;
                 snprintf(text, sizeof text, "%u: JOBRELAYD could not read the settings of %s.", rc, p->name);
+            } else if (spool.size == 0) {
+                // RFC 1179 has no empty data file (some servers read a count
+                // of 0 as "until the connection closes"): nothing to send.
+                fprintf(stderr, "jobrelayd: %s: job %03u is empty, nothing sent\n", p->name, number);
+                LpdFreePort(settings);
             } else {
                 JobInfo job = {settings, p->name, number, cfg->lpdPort, cfg->stop};
                 rc = lpdDeliver(&job, &spool, text);

@@ -182,6 +182,23 @@ extern "C" OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64
     }
 }
 
+extern "C" OvRc ovPipeWait(OvHpipe h, int64_t timeoutMs) {
+    if (h < 0) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    int64_t wait = ovScaledMs(timeoutMs);
+    int ms = wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
+    struct pollfd p = {h, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        return ovErrorFromErrno(errno);
+    }
+    return r > 0 ? static_cast<OvRc>(OV_OK) : static_cast<OvRc>(OV_ERROR_TIMEOUT);
+}
+
 extern "C" OvRc ovPipeReadToFile(OvHpipe h, int fd, size_t size, size_t *got, int64_t timeoutMs) {
     if (got != nullptr) {
         *got = 0;

@@ -17,6 +17,7 @@
 //               (NUL-terminated, "NNN: sentence"), 0 for none
 // The driver only opens these objects; it never makes any.
 #pragma once
+#include <stdbool.h>
 #include <stdint.h>
 #include "orvane/errors.h"
 #include "orvane/sem.h"
@@ -39,7 +40,8 @@ enum {
     LPR_ENTRY_MSG = 4,          /* offset of msg */
     LPR_WAIT_SLICE_MS = 1000,   /* the driver's wait slice for the result */
     LPR_RETRY_PAUSE_MS = 1000,  /* pause after asking for a restart */
-    LPR_SEMNAME_SIZE = 256      /* buffer of a semaphore name */
+    LPR_SEMNAME_SIZE = 256,     /* buffer of a semaphore name */
+    LPR_START_TAKEN_MS = 30000  /* for the daemon to take a job's start */
 };
 
 /* Kinds for OpenSem. */
@@ -58,6 +60,14 @@ OvHsem OpenSem(uint32_t kind, const char *format, ...)
  * (\PIPE\LPD12 gives 12); 0 when it does not end in a digit. Numbers past
  * 32 bits give UINT32_MAX, which no table holds. */
 uint32_t PortNameToIndex(const char *portName);
+
+/* Waits until the daemon has taken the port's start signal (its post
+ * count is 0), so that the result signal seen next is the daemon's and not
+ * the driver's own start. A job with data has been taken once its data is
+ * read; an empty one needs this. true when taken or when the signal cannot
+ * be opened (the wait for the result reports that); false when the daemon
+ * leaves it for LPR_START_TAKEN_MS. */
+bool WaitStartTaken(const char *portName);
 
 /* Posts the port's end-of-data signal; does nothing when it cannot be opened. */
 void TerminateSpoolFile(const char *portName);

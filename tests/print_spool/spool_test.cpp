@@ -58,7 +58,7 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     EXPECT_TRUE(ovReadFile(df[0]) == data);
     EXPECT_NE(df[0].find("tester-host"), std::string::npos);
     // lpd keeps each control-file line as "letter=value".
-    std::string control = ovReadFile(hf[0]);
+    std::string control = awaitText(hf[0], "\nZ=extra one\n");  // the last line lpd writes
     for (const char *line : {"\nH=tester-host\n", "\nP=alice\n", "\nC=ACCOUNTS\n", "\nL=alice\n", "\nM=bob\n",
                              "\nZ=extra one\n", "\nY=line two\n", "format=p"}) {
         EXPECT_NE(control.find(line), std::string::npos) << line << " in\n" << control;
@@ -291,7 +291,7 @@ TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
     EXPECT_EQ(awaitSpool("dfA", 2).size(), 2u);
     std::vector<std::string> hf = awaitSpool("hfA", 2);
     ASSERT_FALSE(hf.empty());
-    EXPECT_NE(ovReadFile(hf[0]).find("format=l"), std::string::npos);  // no filter: printed as it is
+    EXPECT_NE(awaitText(hf[0], "format=l").find("format=l"), std::string::npos);  // no filter: printed as it is
     ovShmClose(table);
 }
 
@@ -313,6 +313,11 @@ TEST_F(SpoolTest, AJobItsSpoolerAbandonedIsNotMixedIntoTheNext) {
     std::vector<std::string> df = awaitSpool("dfA", 1);
     ASSERT_EQ(df.size(), 1u);
     EXPECT_EQ(ovReadFile(df[0]), "the whole next job\n");
+
+    // An empty job has nothing to send and is no failure.
+    EXPECT_EQ(ovSplPrintFile(&drv, kPort, writeFile("empty.txt", "").c_str(), 0, &rep), OV_OK);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(ovReadFile(path("jobrelayd.log")).find("is empty, nothing sent"), std::string::npos);
 }
 
 TEST_F(SpoolTest, DaemonRemovesItsObjectsOnSigterm) {

@@ -174,3 +174,12 @@ std::vector<std::string> SpoolFixture::awaitSpool(const std::string &prefix, siz
     }
     return files;
 }
+
+std::string SpoolFixture::awaitText(const std::string &file, const std::string &needle) {
+    std::string text = ovReadFile(file);
+    for (int i = 0; i < 1000 && text.find(needle) == std::string::npos; ++i) {
+        usleep(10 * 1000);
+        text = ovReadFile(file);
+    }
+    return text;
+}

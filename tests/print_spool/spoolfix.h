@@ -41,6 +41,9 @@ protected:
     // The same once there are count of them (lpd files a job after the
     // connection ends), or what there is after 10 s.
     std::vector<std::string> awaitSpool(const std::string &prefix, size_t count) const;
+    // A spool file's text once it holds needle (lpd writes its job record
+    // in steps), or what it holds after 10 s.
+    static std::string awaitText(const std::string &file, const std::string &needle);
 
     // What the person does when a dialog opens; default: cancel it.
     std::function<void(OvHwnd)> onError;

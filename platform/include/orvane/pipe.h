@@ -45,6 +45,10 @@ OvRc ovPipeRemove(const char *name);
  * nothing came. A timeout of 0 only takes what is already there. */
 OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64_t timeoutMs);
 
+/* Waits up to timeoutMs until the pipe holds data to read: OV_OK, or
+ * OV_ERROR_TIMEOUT. */
+OvRc ovPipeWait(OvHpipe h, int64_t timeoutMs);
+
 /* Like ovPipeRead, but moves the octets into the open file fd at its
  * current offset, without copying them through the caller where the
  * system allows. OV_ERROR_WRITE_FAULT when the file cannot take them. */
