@@ -486,6 +486,31 @@ void CtlWidget::drawMle(const OvWinInfo &info, const char *text) {
     }
 }
 
+long CtlWidget::lineStep(int dir) const {
+    OvWinInfo info;
+    if (cls_ != OV_CLASS_MLE || !ovWinQueryInfo(h_, &info)) {
+        return -1;
+    }
+    fl_font(FL_HELVETICA, units().fontSize);
+    MleGeom g = mleGeom(core, info.style);
+    std::string t = ovWinTextPtr(h_);
+    std::vector<VLine> lines = layoutLines(t, (info.style & OV_MLS_WORDWRAP) != 0, g.text.w - 4);
+    size_t caret = std::min<size_t>(info.caret, t.size());
+    size_t cl = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (caret >= lines[i].start) {
+            cl = i;
+        }
+    }
+    long target = (long)cl + dir;
+    if (target < 0 || target >= (long)lines.size()) {
+        return -1;
+    }
+    int px = (int)fl_width(t.c_str() + lines[cl].start, (int)(caret - lines[cl].start));
+    const VLine &l = lines[(size_t)target];
+    return (long)(l.start + indexAt(t.substr(l.start, l.len), px));
+}
+
 int CtlWidget::handleMle(int event) {
     OvWinInfo info;
     if (!ovWinQueryInfo(h_, &info)) {

@@ -216,9 +216,22 @@ int handleKey(TopWin *from) {
         }
         return 1;
     }
+    // Home and End move the insertion point of a text control; up and down
+    // in an editor go to the dialog as keys and move it a line.
+    if ((key == FL_Home || key == FL_End) && isText(target)) {
+        ovUserSetCaret(target, key == FL_Home ? 0 : (uint32_t)ovWinQueryTextLength(target));
+        return 1;
+    }
     for (const KeyMap &k : kKeys) {
         if (k.flKey == key) {
             ovUserKey(target, k.vk);
+            if ((key == FL_Up || key == FL_Down) && ovWinQueryClass(target) == OV_CLASS_MLE) {
+                auto it = s.ctls.find(target);
+                long to = it != s.ctls.end() ? it->second->lineStep(key == FL_Up ? -1 : 1) : -1;
+                if (to >= 0) {
+                    ovUserSetCaret(target, (uint32_t)to);
+                }
+            }
             return 1;
         }
     }

@@ -68,6 +68,9 @@ public:
     size_t seenCaret = SIZE_MAX, seenLength = SIZE_MAX;  // editor state last drawn
     // Combination boxes: the entry part (the drop-down list is a pop-up).
     Rect entryPart() const;
+    // Multi-line editors: the insertion point one visual line up (dir -1)
+    // or down (+1) at about the same column; -1 when there is none.
+    long lineStep(int dir) const;
     // Spin buttons: the arrow column.
     Rect arrows() const;
     // Notebooks: the tab of each page in tab order, and the page area.
