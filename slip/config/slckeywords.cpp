@@ -122,7 +122,9 @@ int hashLookup(const KeywordHash &h, const SlcToken *tok) {
     }
     constexpr uint64_t kBit20 = 0x2020202020202020ull;
     uint64_t diff = ((load8(tok->text) | kBit20) ^ load8(h.text[i])) & load8(h.mask[i]);
-    diff |= ((load8(tok->text + 8) | kBit20) ^ load8(h.text[i] + 8)) & load8(h.mask[i] + 8);
+    if (len > 8) {
+        diff |= ((load8(tok->text + 8) | kBit20) ^ load8(h.text[i] + 8)) & load8(h.mask[i] + 8);
+    }
     return diff == 0 ? i : -1;
 }
 

@@ -52,9 +52,13 @@ const CompressionWord kCompression[] = {
 // 32-bit int and is out of every range.
 constexpr long long kNumberCap = 0x7fffffffLL;
 
-void trace(const char *what) {
+[[gnu::noinline]] void traceLine(const char *what) {
+    printf("[_slcSetParm] %s\n", what);
+}
+
+inline void trace(const char *what) {
     if (slcDebug) {
-        printf("[_slcSetParm] %s\n", what);
+        traceLine(what);
     }
 }
 
@@ -102,23 +106,33 @@ int setString(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value)
     return SLC_SET_OK;
 }
 
+// Trace lines with a number, kept out of line so that the common path does
+// not pay for a call it does not make.
+[[gnu::noinline]] void traceCheck(const SlcKeyword *parm) {
+    printf("[_slcSetParm] Checking parm '%s' (type=%d,min=%d,max=%d)\n", parm->keyword, parm->kind,
+           parm->min, parm->max);
+}
+
+[[gnu::noinline]] void traceRange(long long n) {
+    printf("[_slcSetParm] Value %d is out of range\n", static_cast<int>(n > kNumberCap ? kNumberCap : n));
+}
+
 int setNumber(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(value->text);
+    const int length = value->length;
     long long n = 0;
-    for (int i = 0; i < value->length; i++) {
-        char c = value->text[i];
-        if (c < '0' || c > '9') {
+    for (int i = 0; i < length; i++) {
+        unsigned digit = text[i] - static_cast<unsigned>('0');
+        if (digit > 9) {
             trace("Non numeric char in numeric value");
             return SLC_SET_INVALID;
         }
-        n = n * 10 + (c - '0');
-        if (n > kNumberCap) {
-            n = kNumberCap + 1;
-        }
+        n = n * 10 + digit;
+        n = n > kNumberCap ? kNumberCap + 1 : n;
     }
     if (n < parm->min || n > parm->max) {
         if (slcDebug) {
-            printf("[_slcSetParm] Value %d is out of range\n",
-                   static_cast<int>(n > kNumberCap ? kNumberCap : n));
+            traceRange(n);
         }
         return SLC_SET_RANGE;
     }
@@ -134,8 +148,7 @@ int setNumber(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value)
 
 extern "C" int _slcSetParm(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
     if (slcDebug) {
-        printf("[_slcSetParm] Checking parm '%s' (type=%d,min=%d,max=%d)\n", parm->keyword,
-               parm->kind, parm->min, parm->max);
+        traceCheck(parm);
     }
     switch (parm->kind) {
     case SLC_KIND_FLAG:
