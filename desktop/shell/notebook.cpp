@@ -189,6 +189,9 @@ uint32_t dkShellOpenSettings(DkObject *obj) {
     gOpen[slot].frame = frame;
     OvHwnd nb = ovWinFromId(frame, DK_CTL_NOTEBOOK);
     dkAddSettingsPages(obj, nb);
+    // The first page is created now and focuses its first field; the frame
+    // remembers that field, so its activation by ovDlgProcess keeps the
+    // focus there (no focus loss that a page could take for leaving it).
     uint32_t first = ovNbQueryPageId(nb, 0);
     if (first != 0) {
         ovNbSelectPage(nb, first);

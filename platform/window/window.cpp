@@ -612,8 +612,13 @@ bool ovWinSetFocus(OvHwnd hwnd) {
     }
     OvHwnd old = m.focus;
     m.focus = hwnd;
-    if (f != nullptr && f->h != hwnd) {
-        f->lastFocus = hwnd;
+    // Every frame around the control remembers it, so activating an outer
+    // frame (the frame of a notebook whose page holds the control) leaves
+    // the focus where it is, and gives it back there later.
+    for (Win *fr = f; fr != nullptr; fr = findQuiet(frameOf(fr->parent))) {
+        if (fr->h != hwnd) {
+            fr->lastFocus = hwnd;
+        }
     }
     if (Win *o = findQuiet(old)) {
         notifyChanged(old, OV_CHANGE_FOCUS);

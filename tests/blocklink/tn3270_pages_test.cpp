@@ -94,8 +94,14 @@ TEST_F(TN3270Pages, BlankHostWarnsEachTimeItLosesTheFocus) {
     int64_t id = makeObject("BLOCKTERMW.EXE", 3, "");
     size_t base = 0, afterBlank = 0, afterWord = 0;
     settings(id, [&](OvHwnd, OvHwnd nb) {
+        // Opened: the first page's host field holds the focus, and no
+        // warning came up although the host is empty.
+        OvHwnd first = dkShellPageDialog(nb, ovNbQueryPageId(nb, 0));
+        ASSERT_NE(first, 0u);
+        EXPECT_EQ(ovWinQueryFocus(), at(first, BK_ID_HOST));
+        EXPECT_TRUE(boxes_.empty());
         OvHwnd p1 = page(nb, 0);
-        // The notebook taking the focus while it opens may already count.
+        EXPECT_EQ(p1, first);
         base = boxes_.size();
         ovUserFocus(at(p1, BK_ID_HOST));
         ovUserFocus(at(p1, BK_ID_PORT));
@@ -110,6 +116,7 @@ TEST_F(TN3270Pages, BlankHostWarnsEachTimeItLosesTheFocus) {
         afterWord = boxes_.size();
         ovUserClear(at(p1, BK_ID_HOST));
     });
+    EXPECT_EQ(base, 0u);
     EXPECT_EQ(afterBlank, base + 3);
     EXPECT_EQ(afterWord, afterBlank);
     ASSERT_FALSE(boxes_.empty());

@@ -522,6 +522,10 @@ TEST_F(WindowModel, NotebookPages) {
     ovWinShow(frame, true);
     ovWinSetActive(p1);
     EXPECT_EQ(ovWinQueryFocus(), ovWinFromId(p1, kEntry));
+    // The outer frame remembers the page's field: activating it keeps the
+    // focus there rather than moving it to the notebook.
+    ovWinSetActive(frame);
+    EXPECT_EQ(ovWinQueryFocus(), ovWinFromId(p1, kEntry));
     char tab[8];
     ovNbQueryTabText(nb, id2, tab, sizeof tab);
     EXPECT_STREQ(tab, "~Two");

@@ -250,7 +250,8 @@ bool ovWinSetFocus(OvHwnd hwnd);
 OvHwnd ovWinQueryFocus(void);
 
 /* Active frame: activating a frame gives the focus back to the control that
- * last had it in that frame (or its first tab stop). */
+ * last had it in that frame, a control of a frame inside it (a notebook
+ * page) included, or else to its first tab stop. */
 bool ovWinSetActive(OvHwnd frame);
 OvHwnd ovWinQueryActive(void);
 
