@@ -25,10 +25,8 @@ trap cleanup EXIT
 # Everything the kit keeps goes into the scratch directory.
 export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
 port='\PIPE\LPD0'
-lpd_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 5515)
-
+lpd_port=$("$lpdctl" start "$work/lpd" auto lp)
 echo "== private LPD server on 127.0.0.1:$lpd_port, queue lp"
-"$lpdctl" start "$work/lpd" "$lpd_port" lp
 
 echo "== jobrelayd serving $port"
 "$bin/jobrelayd" -P "$port" -p "$work/jobrelayd.pid" 2> "$work/jobrelayd.log" &
@@ -51,8 +49,13 @@ echo "== spooler print $port $sample"
 cat "$work/jobrelayd.log"
 
 echo "== the server's spool ($work/lpd/spool/lp)"
+# lpd files the job after the connection ends and writes its record in
+# steps: wait until the record is there and stays as it is (5 s at most).
+last=""
 for _ in $(seq 1 50); do
-  ls "$work/lpd/spool/lp"/hfA* > /dev/null 2>&1 && break
+  now=$(cat "$work/lpd/spool/lp"/hfA* 2>/dev/null || true)
+  [ -n "$now" ] && [ "$now" = "$last" ] && break
+  last=$now
   sleep 0.1
 done
 for f in "$work/lpd/spool/lp"/dfA*; do

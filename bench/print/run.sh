@@ -28,8 +28,7 @@ cleanup() {
 trap cleanup EXIT
 export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
 port='\PIPE\LPD0'
-lpd_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$lpdctl" start "$work/lpd" "$lpd_port" lp
+lpd_port=$("$lpdctl" start "$work/lpd" auto lp)
 "$bin/jobrelayd" -P "$port" -p "$work/jobrelayd.pid" 2> /dev/null &
 relay_pid=$!
 for _ in $(seq 1 50); do [ -f "$work/jobrelayd.pid" ] && break; sleep 0.1; done
