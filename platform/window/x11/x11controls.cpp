@@ -618,6 +618,13 @@ int CtlWidget::handle(int event) {
             return handleMle(event);
         }
         return 1;
+    case OV_CLASS_SPIN:
+        if (event == FL_MOUSEWHEEL && Fl::event_dy() != 0) {
+            ovUserFocus(h);
+            ovUserSpin(h, Fl::event_dy() < 0 ? 1 : -1);
+            return 1;
+        }
+        break;
     default:
         break;
     }

@@ -6,6 +6,7 @@
 #include <FL/fl_draw.H>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "x11render.h"
@@ -86,6 +87,37 @@ bool mnemonic(OvHwnd frame, char letter) {
         }
     }
     return false;
+}
+
+// The radio button before (dir -1) or after (+1) h in its group, round the
+// group; 0 when the group has no other enabled button.
+OvHwnd radioNeighbour(OvHwnd h, int dir) {
+    std::vector<OvHwnd> group;
+    OvHwnd parent = ovWinQueryParent(h);
+    size_t at = 0;
+    bool seen = false;
+    for (OvHwnd c = ovWinFirstChild(parent); c != 0; c = ovWinNextSibling(c)) {
+        bool starts = (ovWinQueryStyle(c) & OV_WS_GROUP) != 0;
+        if (starts && !seen) {
+            group.clear();
+        } else if (starts && seen) {
+            break;
+        }
+        if (ovWinQueryClass(c) == OV_CLASS_RADIO) {
+            if (c == h) {
+                seen = true;
+                at = group.size();
+            }
+            group.push_back(c);
+        }
+    }
+    for (size_t step = 1; seen && step < group.size(); ++step) {
+        OvHwnd c = group[(at + group.size() + (dir > 0 ? step : group.size() - step)) % group.size()];
+        if (ovWinIsEnabled(c) && ovWinIsVisible(c)) {
+            return c;
+        }
+    }
+    return 0;
 }
 
 struct KeyMap {
@@ -213,6 +245,18 @@ int handleKey(TopWin *from) {
                 ovUserSelectPage(target, ovNbQueryPageId(target, next));
                 break;
             }
+        }
+        return 1;
+    }
+    // Arrow keys in a radio group move to the next button of the group and
+    // choose it, as a click on it would.
+    if ((key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right) &&
+        ovWinQueryClass(target) == OV_CLASS_RADIO) {
+        ovUserKey(target, key == FL_Up ? OV_VK_UP : key == FL_Down ? OV_VK_DOWN
+                          : key == FL_Left ? OV_VK_LEFT : OV_VK_RIGHT);
+        OvHwnd next = radioNeighbour(target, key == FL_Up || key == FL_Left ? -1 : 1);
+        if (next != 0 && ovUserFocus(next) && ovWinIsWindow(next)) {
+            ovUserClick(next);
         }
         return 1;
     }
