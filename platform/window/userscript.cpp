@@ -94,10 +94,47 @@ const char *className(uint32_t cls) {
     return cls < sizeof names / sizeof names[0] ? names[cls] : "?";
 }
 
-// One line per control: id, class, state and text, for demonstrations.
-void dump(OvHwnd frame) {
-    printf("frame %u \"%s\"\n", ovWinQueryId(frame), ovWinTextPtr(frame));
-    for (OvHwnd c = ovWinFirstChild(frame); c != 0; c = ovWinNextSibling(c)) {
+// The windows a window holds for the script: its children, except that a
+// notebook holds only its selected page.
+std::vector<OvHwnd> heldBy(OvHwnd w) {
+    std::vector<OvHwnd> held;
+    if (ovWinQueryClass(w) == OV_CLASS_NOTEBOOK) {
+        OvHwnd page = ovNbQueryPageWindow(w, ovNbQuerySelected(w));
+        if (page != 0) {
+            held.push_back(page);
+        }
+        return held;
+    }
+    for (OvHwnd c = ovWinFirstChild(w); c != 0; c = ovWinNextSibling(c)) {
+        held.push_back(c);
+    }
+    return held;
+}
+
+// The control `id` in frame, depth first: each window before what it holds,
+// so a control of the selected notebook page is found too.
+OvHwnd findControl(OvHwnd in, uint32_t id, int depth = 0) {
+    if (depth > 16) {
+        return 0;
+    }
+    for (OvHwnd c : heldBy(in)) {
+        if (ovWinQueryId(c) == id) {
+            return c;
+        }
+        if (OvHwnd found = findControl(c, id, depth + 1); found != 0) {
+            return found;
+        }
+    }
+    return 0;
+}
+
+// One line per control: id, class, state and text, for demonstrations;
+// what a control holds (a notebook's selected page) indented below it.
+void dumpHeld(OvHwnd in, int depth) {
+    if (depth > 16) {
+        return;
+    }
+    for (OvHwnd c : heldBy(in)) {
         OvWinInfo info;
         ovWinQueryInfo(c, &info);
         std::string t = ovWinTextPtr(c);
@@ -106,10 +143,16 @@ void dump(OvHwnd frame) {
                 ch = '|';
             }
         }
-        printf("  %5u %-8s %s%s%s \"%s\"\n", info.id, className(info.cls),
+        printf("%*s%5u %-8s %s%s%s \"%s\"\n", 2 + 2 * depth, "", info.id, className(info.cls),
                info.enabled ? "on " : "off", info.checked ? " checked" : "",
                info.focused ? " focus" : "", t.c_str());
+        dumpHeld(c, depth + 1);
     }
+}
+
+void dump(OvHwnd frame) {
+    printf("frame %u \"%s\"\n", ovWinQueryId(frame), ovWinTextPtr(frame));
+    dumpHeld(frame, 0);
     fflush(stdout);
 }
 
@@ -135,7 +178,7 @@ bool runLine(OvHwnd frame, const std::string &line) {
         if (!(words >> id)) {
             return false;
         }
-        ctl = ovWinFromId(frame, id);
+        ctl = findControl(frame, id);
         return ctl != 0;
     };
     auto rest = [&]() {
@@ -158,7 +201,7 @@ bool runLine(OvHwnd frame, const std::string &line) {
         words >> arg;
         OvHwnd target = frame;
         if (!arg.empty() && arg[0] >= '0' && arg[0] <= '9') {
-            target = ovWinFromId(frame, (uint32_t)strtoul(arg.c_str(), nullptr, 10));
+            target = findControl(frame, (uint32_t)strtoul(arg.c_str(), nullptr, 10));
             words >> arg;
         }
         for (auto &k : kKeys) {

@@ -19,7 +19,7 @@ namespace {
 enum : uint32_t {
     kDlg = 500, kEntry = 10, kShort = 11, kRead = 12, kCheck = 20, kRadioA = 30, kRadioB = 31,
     kRadioC = 32, kRadioD = 33, kSpinNum = 40, kSpinList = 41, kCombo = 50, kDropList = 51,
-    kMle = 60, kOk = 1, kCancel = 2, kHelp = 99, kLabel = 70, kPageDlg = 600
+    kMle = 60, kOk = 1, kCancel = 2, kHelp = 99, kLabel = 70, kPageDlg = 600, kNbDlg = 700, kNotebook = 80
 };
 
 const OvCtlTemplate kCtls[] = {
@@ -47,11 +47,16 @@ const OvCtlTemplate kPageCtls[] = {
     {OV_CLASS_ENTRY, kEntry, nullptr, 4, 4, 80, 8, OV_WS_TABSTOP, 0, 0},
 };
 const OvDlgTemplate kPage = {kPageDlg, "Page", 0, 0, 150, 100, 0, kPageCtls, 1};
-const OvDlgTemplate *const kDialogs[] = {&kDialog, &kPage};
+const OvCtlTemplate kNbCtls[] = {
+    {OV_CLASS_NOTEBOOK, kNotebook, nullptr, 4, 20, 190, 90, OV_WS_TABSTOP, 0, 0},
+    {OV_CLASS_PUSHBUTTON, kOk, "~OK", 4, 4, 40, 12, OV_WS_TABSTOP, 0, 0},
+};
+const OvDlgTemplate kNbDialog = {kNbDlg, "Notebook", 0, 0, 200, 120, OV_FS_TITLEBAR, kNbCtls, 2};
+const OvDlgTemplate *const kDialogs[] = {&kDialog, &kPage, &kNbDialog};
 const OvStringRes kStrings[] = {{1, "United States"}, {2, "British"}};
 const char *const kIconRows[] = {"kk", "kk"};
 const OvIconRes kIcons[] = {{1, 2, 2, "k=#000000", kIconRows}};
-const OvModuleResources kRes = {"WINTEST", kDialogs, 2, kStrings, 2, kIcons, 1,
+const OvModuleResources kRes = {"WINTEST", kDialogs, 3, kStrings, 2, kIcons, 1,
                                 nullptr, 0, nullptr, 0};
 OV_MODULE_RESOURCES(kRes);
 
@@ -621,6 +626,50 @@ TEST_F(WindowModel, ScriptFileActsInEachFrameInTurn) {
     EXPECT_NE(err.find("line 11: section does not match frame 500"), std::string::npos) << err;
     EXPECT_NE(err.find("no section left"), std::string::npos) << err;
     EXPECT_EQ(err.find("control 11 shows"), std::string::npos) << err;  // expect held
+}
+
+// The script file finds the controls of the page a notebook shows, and only
+// of that page.
+TEST_F(WindowModel, ScriptFileReachesTheSelectedNotebookPage) {
+    ovScriptSet(nullptr, nullptr);
+    OvHwnd frame = ovDlgLoad(OV_HWND_DESKTOP, 0, nullptr, mod(), kNbDlg, nullptr);
+    ASSERT_NE(frame, 0u);
+    OvHwnd nb = ovWinFromId(frame, kNotebook);
+    OvHwnd first = ovDlgLoad(nb, nb, nullptr, mod(), kPageDlg, nullptr);
+    OvHwnd second = ovDlgLoad(nb, nb, nullptr, mod(), kPageDlg, nullptr);
+    ASSERT_NE(second, 0u);
+    ovWinSetText(ovWinFromId(first, kEntry), "first");
+    ovWinSetText(ovWinFromId(second, kEntry), "second");
+    uint32_t id1 = ovNbInsertPage(nb, first, "~1", OV_PAGE_MAJOR, 0);
+    uint32_t id2 = ovNbInsertPage(nb, second, "~2", OV_PAGE_MAJOR, 0);
+    ASSERT_TRUE(ovNbSelectPage(nb, id2));
+    char path[] = "/tmp/ovscript-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string script = "dialog 700\n"
+                         "  expect 10 second\n"
+                         "  type 10 !\n"
+                         "  page 80 " + std::to_string(id1) + "\n"
+                         "  expect 10 first\n"
+                         "  dump\n"
+                         "  click 1\n";
+    ASSERT_EQ(write(fd, script.data(), script.size()), (ssize_t)script.size());
+    close(fd);
+    setenv("ORVANE_USER_SCRIPT", path, 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ovDlgProcess(frame), (uint32_t)kOk);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("ORVANE_USER_SCRIPT");
+    unlink(path);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(ovWinTextPtr(ovWinFromId(second, kEntry)), std::string("second!"));
+    EXPECT_EQ(ovWinTextPtr(ovWinFromId(first, kEntry)), std::string("first"));
+    // The page shown is listed below its notebook; the hidden one is not.
+    EXPECT_NE(out.find("\"first\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"second!\""), std::string::npos) << out;
+    ovWinDestroy(frame);
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ bool ovUserAnswer(OvHwnd box, uint32_t mbid);
  *     answer MBID               answers a message box
  *     expect ID text            checks a control's text
  *     dump                      prints every control's id, class, state, text
+ * A control ID is looked for among the frame's controls depth first, each
+ * window before what it holds, where a notebook holds its selected page:
+ * so the controls of the page shown in a notebook are found too.
  * A refused or malformed line is reported on standard error and skipped. */
 
 /* Number of beeps sounded since the process started. */
