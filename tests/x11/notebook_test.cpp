@@ -126,7 +126,7 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
         EXPECT_EQ(top->title, "3270 Telnet");
         const DumpCtl *text = d.ctl(0, 0xFF00);
         ASSERT_NE(text, nullptr);
-        EXPECT_NE(text->text.find("without specifying the host name"), std::string::npos);
+        EXPECT_NE(text->text.find("cannot start a 3270 telnet session"), std::string::npos);
         expectLayout(d, 0);
         screenshot("tn3270_warning");
         key("Return");
