@@ -584,10 +584,10 @@ void runModal(OvHwnd frame) {
     s.modal.push_back(frame);
     s.dirty = true;
     sync();
+    // A broken connection to the display ends the process in the toolkit's
+    // error handler; a signal only wakes the wait early.
     while (!ovDlgIsDismissed(frame)) {
-        if (Fl::wait(0.25) < 0) {
-            break;  // the display is gone
-        }
+        Fl::wait(0.25);
         sync();
     }
     s.modal.pop_back();
