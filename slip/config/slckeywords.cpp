@@ -111,7 +111,7 @@ inline uint64_t load8(const void *p) {
     return v;
 }
 
-int hashLookup(const KeywordHash &h, const SlcToken *tok) {
+[[gnu::always_inline]] inline int hashLookup(const KeywordHash &h, const SlcToken *tok) {
     int len = tok->length;
     if (len <= 0 || len > kHashLongest) {
         return -1;

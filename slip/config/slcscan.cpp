@@ -456,8 +456,57 @@ inline void endToken(SlcToken *tok, int type, int n) {
     tok->text[n] = '\0';
 }
 
-// Any token, from any state: across pieces, quotes and backslashes.
-[[gnu::noinline]] void generalToken(FILE *file, SlcToken *tok, int *line, int *col) {
+// The first k bytes of a group of eight kept, the rest cleared.
+struct GroupMasks {
+    unsigned char keep[9][8];
+    constexpr GroupMasks() : keep() {
+        for (int k = 0; k <= 8; k++) {
+            for (int i = 0; i < k; i++) {
+                keep[k][i] = 0xff;
+            }
+        }
+    }
+};
+constexpr GroupMasks kGroupMasks;
+
+inline uint64_t load8(const void *p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Makes the token the word of `count` characters at `from` in the line
+// buffer. A word of up to 15 characters (nearly every one) is written as two
+// groups of eight with the terminator and what follows it cleared, and no
+// store of its own for the terminator: the keyword lookup reads the text
+// eight characters at a time, and a read that spans two stores of
+// different sizes stalls the processor until both have left for the cache.
+inline void putWord(SlcToken *tok, const unsigned char *from, int count) {
+    if (count < 16 && from + 16 <= rd.line + SLC_LINE_BUFFER) {
+        const int low = count < 8 ? count : 8;
+        const int high = count - low;
+        const uint64_t a = load8(from) & load8(kGroupMasks.keep[low]);
+        const uint64_t b = load8(from + 8) & load8(kGroupMasks.keep[high]);
+        memcpy(tok->text, &a, 8);
+        memcpy(tok->text + 8, &b, 8);
+        tok->type = SLC_TOK_WORD;
+        tok->length = count;
+    } else {
+        memcpy(tok->text, from, static_cast<size_t>(count));
+        endToken(tok, SLC_TOK_WORD, count);
+    }
+}
+
+// Writes the trace line of a token; returns 0, the result of _slcGetToken.
+[[gnu::noinline]] int traceToken(const SlcToken *tok) {
+    printf("[_slcGetToken] Returning type %d, length %d, value '%s'\n", tok->type, tok->length,
+           tok->text);
+    return 0;
+}
+
+// Any token, from any state: across pieces, quotes and backslashes. Traces
+// it and returns 0, as _slcGetToken.
+[[gnu::noinline]] int generalToken(FILE *file, SlcToken *tok, int *line, int *col) {
     finishRun(file);
     int n = 0;
     int type = -1;
@@ -470,6 +519,7 @@ inline void endToken(SlcToken *tok, int type, int n) {
         type = slowToken(file, tok, n, line, col);
     }
     endToken(tok, type, n);
+    return slcDebug ? traceToken(tok) : 0;
 }
 
 // The tokens that lie whole in the text of the current piece, which are
@@ -547,17 +597,12 @@ inline bool tokenInPiece(SlcToken *tok, int *line, int *col) {
         rd.held = p[-1];
     }
     rd.runGoesOn = runGoesOn;
-    copyChars(tok, 0, static_cast<int>(start - rd.line), count);
-    endToken(tok, SLC_TOK_WORD, count);
+    putWord(tok, start, count);
     rd.pos = static_cast<int>(p - rd.line);
     rd.colNo = colNo;
     return true;
 }
 
-[[gnu::noinline]] void traceToken(const SlcToken *tok) {
-    printf("[_slcGetToken] Returning type %d, length %d, value '%s'\n", tok->type, tok->length,
-           tok->text);
-}
 
 }  // namespace
 
@@ -593,12 +638,11 @@ extern "C" int _slcReadFailed(void) {
     return rd.inError ? 1 : 0;
 }
 
+// Both calls below are the last step, so the common path needs no stack
+// frame of its own.
 extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
     if (!tokenInPiece(tok, line, col)) {
-        generalToken(file, tok, line, col);
+        return generalToken(file, tok, line, col);
     }
-    if (slcDebug) {
-        traceToken(tok);
-    }
-    return 0;
+    return slcDebug ? traceToken(tok) : 0;
 }
