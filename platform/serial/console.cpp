@@ -308,8 +308,13 @@ extern "C" int ovKbdKeyReady(void) {
     if (c != 0x1B) {
         return 0;  // a signal key: what comes after it has to be waited for
     }
+    // A report that is no keystroke (a shift report) counts as nothing typed:
+    // a caller that skips it would otherwise wait for the key after it.
     OvKeyInfo key;
-    return ovKeyDecode(g_input + g_inputPos, g_inputLen - g_inputPos, 0, &key) > 0 ? 1 : 0;
+    return ovKeyDecode(g_input + g_inputPos, g_inputLen - g_inputPos, 0, &key) > 0 &&
+                   (key.status & OV_KEY_NO_CHAR) == 0
+               ? 1
+               : 0;
 }
 
 extern "C" OvRc ovKbdOpen(OvHfile *h) {

@@ -250,6 +250,22 @@ TEST_F(LineTalk, DebugSessionWithPortFromEnvironment) {
     }
 }
 
+TEST_F(LineTalk, KeysTypedBeforeAReportThatIsNoKeyGoOutAtOnce) {
+    // A report that is no key (a focus report) read together with the keys
+    // before it: those keys must not wait for the next key to be typed.
+    config("interface sl0 { }\n");
+    startOnTerminal({"-d"});
+    ASSERT_TRUE(term.waitBinary());
+    ASSERT_TRUE(term.waitFor("[ Startup Complete ]"));
+    for (const char *keys : {"ab\x1b[I", "c\x1b[I\x1b[O"}) {
+        term.type(keys);
+        std::string sent(keys, strcspn(keys, "\x1b"));
+        EXPECT_EQ(farEnd(sent.size()), sent) << "after " << sent;
+    }
+    term.type(kF10);
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
 TEST_F(LineTalk, KeyboardWithoutTerminalIsStandardAndItsEndIsATermination) {
     // No controlling terminal: the keys come from standard input, the type
     // cannot be asked, so cursor up is the character 0xE0 of a standard

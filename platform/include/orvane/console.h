@@ -63,8 +63,9 @@ OvRc ovKbdSetMode(uint16_t mode);
  * only: this and ovKbdKeyReady take no lock. */
 OvRc ovKbdCharIn(OvKeyInfo *key);
 
-/* 1 when a keystroke has been read from the terminal already, so that
- * ovKbdCharIn returns it without waiting, else 0. */
+/* 1 when a keystroke with a character or scan code has been read from the
+ * terminal already, so that ovKbdCharIn returns it without waiting, else 0
+ * (also 0 when the next one is a report with OV_KEY_NO_CHAR). */
 int ovKbdKeyReady(void);
 
 /* Takes the run of ordinary characters (octets other than ESC) that has been
