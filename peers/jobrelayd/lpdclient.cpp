@@ -17,7 +17,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -87,19 +86,33 @@ bool sendAll(int fd, const void *data, size_t n) {
     return true;
 }
 
-bool sendFile(int sock, int fd, uint64_t size) {
-    off_t off = 0;
-    while (static_cast<uint64_t>(off) < size) {
-        if (waitFor(sock, POLLOUT, kAnswerMs) <= 0) {
+// The data goes in small pieces: on loopback the server keeps up best when
+// each send is about what it reads at a time (measured: whole-file sendfile
+// or megabyte writes were a third slower than 16 KiB writes).
+constexpr size_t kSendChunk = 16 * 1024;
+
+bool sendChunked(int sock, const uint8_t *data, size_t n) {
+    for (size_t off = 0; off < n; off += kSendChunk) {
+        if (!sendAll(sock, data + off, n - off < kSendChunk ? n - off : kSendChunk)) {
             return false;
         }
-        ssize_t w = sendfile(sock, fd, &off, static_cast<size_t>(size - static_cast<uint64_t>(off)));
-        if (w < 0 && (errno == EINTR || errno == EAGAIN)) {
+    }
+    return true;
+}
+
+bool sendFile(int sock, int fd, uint64_t size) {
+    uint8_t buf[kSendChunk];
+    uint64_t off = 0;
+    while (off < size) {
+        size_t want = size - off < kSendChunk ? static_cast<size_t>(size - off) : kSendChunk;
+        ssize_t r = pread(fd, buf, want, static_cast<off_t>(off));
+        if (r < 0 && errno == EINTR) {
             continue;
         }
-        if (w <= 0) {
+        if (r <= 0 || !sendAll(sock, buf, static_cast<size_t>(r))) {
             return false;
         }
+        off += static_cast<uint64_t>(r);
     }
     return true;
 }
@@ -298,7 +311,7 @@ uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_
         cmd = "\3" + std::to_string(data->size) + " " + dfName + "\n";
         bool sent = sendAll(fd, cmd.data(), cmd.size()) && (a = answer(fd)) == 0;
         if (sent) {
-            sent = data->fd >= 0 ? sendFile(fd, data->fd, data->size) : sendAll(fd, data->mem, data->memUsed);
+            sent = data->fd >= 0 ? sendFile(fd, data->fd, data->size) : sendChunked(fd, data->mem, data->memUsed);
             a = -1;
         }
         if (!sent || !sendAll(fd, "", 1) || (a = answer(fd)) != 0) {

@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kIdleSliceMs = 250;   // how often an idle port looks at the stop flag
 constexpr int64_t kReadSliceMs = 1;     // wait for data before looking for the end signal
 constexpr int64_t kTakenMs = 30000;     // for the driver to take a posted result
-constexpr size_t kReadChunk = 1024 * 1024;
+constexpr size_t kReadChunk = 4 * 1024 * 1024;
 
 void semName(char *out, size_t size, const char *fmt, const char *port) {
     // The port name is bounded by RelayPort::name, so the name always fits.

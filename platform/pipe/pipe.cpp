@@ -22,7 +22,7 @@
 
 namespace {
 // Larger than the default, so that a writer seldom waits for the reader.
-constexpr int kPipeBufferSize = 1 << 20;
+constexpr int kPipeBufferSize = 4 << 20;
 
 OvRc pipePath(const char *name, char *out, size_t size) {
     if (name == nullptr) {
@@ -78,7 +78,7 @@ ssize_t spliceNoSignal(int in, int out, size_t size) {
     return n;
 }
 
-constexpr size_t kSpliceChunk = 1 << 20;
+constexpr size_t kSpliceChunk = 4 << 20;
 
 // Whether the pipe behind a write handle still has a reader.
 bool readerGone(int fd) {
@@ -127,7 +127,11 @@ extern "C" OvRc ovPipeCreate(const char *name, OvHpipe *out) {
         unlink(path);
         return err;
     }
-    fcntl(fd, F_SETPIPE_SZ, kPipeBufferSize);  // a smaller buffer still works
+    // As large as allowed (the limit binds all but privileged servers); a
+    // smaller buffer still works.
+    if (fcntl(fd, F_SETPIPE_SZ, kPipeBufferSize) < 0) {
+        fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    }
     *out = fd;
     return OV_OK;
 }
