@@ -38,6 +38,9 @@ std::atomic<int> g_kbd{-2};       // -2 not yet looked for
 bool g_saved = false;           // g_original holds the terminal as found
 termios g_original;
 volatile sig_atomic_t g_restoreFd = -1;  // fd to restore, for signal handlers
+termios g_stdinOriginal;                   // standard input during ovConsoleGetChar
+volatile sig_atomic_t g_stdinRestoreFd = -1;
+bool g_restorers = false;                  // the ways back are set up
 
 // The terminal's interrupt and break characters while the keyboard is in
 // binary mode (-1 when none). The kernel's signal keys (ISIG) are off then,
@@ -93,6 +96,10 @@ int keyboardFd() {
 }
 
 void restoreNow() {
+    int in = g_stdinRestoreFd;
+    if (in >= 0) {
+        tcsetattr(in, TCSANOW, &g_stdinOriginal);
+    }
     int fd = g_restoreFd;
     if (fd >= 0) {
         tcsetattr(fd, TCSANOW, &g_original);
@@ -118,13 +125,12 @@ void exitRestore() {
     ovConsoleRestore();
 }
 
-// Saves the terminal as found and sets up every way of putting it back.
-void saveOnce(int fd) {
-    if (g_saved || tcgetattr(fd, &g_original) != 0) {
+// Sets up every way of putting the terminal back, once.
+void installRestorers() {
+    if (g_restorers) {
         return;
     }
-    g_saved = true;
-    g_restoreFd = fd;
+    g_restorers = true;
     atexit(exitRestore);
 #ifdef OV_SANITIZER
     __sanitizer_set_death_callback(exitRestore);  // a sanitizer's report ends without exit handlers
@@ -142,6 +148,16 @@ void saveOnce(int fd) {
         sigemptyset(&mine.sa_mask);
         sigaction(kFatalSignals[i], &mine, nullptr);
     }
+}
+
+// Saves the terminal as found and sets up every way of putting it back.
+void saveOnce(int fd) {
+    if (g_saved || tcgetattr(fd, &g_original) != 0) {
+        return;
+    }
+    g_saved = true;
+    g_restoreFd = fd;
+    installRestorers();
 }
 
 // Reads more octets into the input buffer, waiting at most waitMs (-1 for
@@ -346,6 +362,29 @@ OvRc kbdGetType(int fd, void *data, uint32_t dataLen) {
     uint8_t type[OV_KBD_TYPE_SIZE] = {OV_KBD_TYPE_ENHANCED, 0, 0, 0, 0, 0};
     memcpy(data, type, dataLen < sizeof type ? dataLen : sizeof type);
     return OV_OK;
+}
+
+extern "C" int ovConsoleGetChar(void) {
+    termios t;
+    bool changed = false;
+    if (tcgetattr(STDIN_FILENO, &t) == 0 && (t.c_lflag & ICANON) != 0) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_stdinOriginal = t;
+        g_stdinRestoreFd = STDIN_FILENO;
+        installRestorers();
+        termios single = t;
+        single.c_lflag &= ~ICANON;  // echo and the signal keys stay as they are
+        single.c_cc[VMIN] = 1;
+        single.c_cc[VTIME] = 0;
+        changed = tcsetattr(STDIN_FILENO, TCSANOW, &single) == 0;
+    }
+    int c = getchar();
+    if (changed) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_stdinOriginal);
+        g_stdinRestoreFd = -1;
+    }
+    return c;
 }
 
 extern "C" void ovConsoleRestore(void) {

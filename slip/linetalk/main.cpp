@@ -117,7 +117,7 @@ void setReadMode() {
 void pressAnyKeyAndFail() {
     printf("\n\n Press any key to continue\n");
     fflush(stdout);
-    getchar();
+    ovConsoleGetChar();  // any key, not a whole line
     ovProcessExit(1);
 }
 

@@ -150,13 +150,24 @@ TEST_F(LineTalk, WaitModeTriesOncePerSecond) {
 
 TEST_F(LineTalk, WaitModeFailureWaitsForAKey) {
     config("interface sl0 { }\n");
-    startOnTerminal({"-w2"});
-    ASSERT_TRUE(term.waitFor("Press any key to continue"));
-    EXPECT_TRUE(term.running());
-    term.type("q\r");
-    EXPECT_EQ(term.waitExit(), 1);
-    expectTerminalRestored();
-    EXPECT_EQ(withoutCr(term.screen).find("[ Waiting for SLIP - maximum wait = 2 seconds ]\n"), 0u);
+    // One key with no line end goes on; a termination while waiting for it
+    // runs the exit handler. The terminal comes back either way.
+    for (bool signalled : {false, true}) {
+        TermRun t;
+        ASSERT_TRUE(t.start({ovBin("linetalk"), "-w2"}, env()));
+        ASSERT_TRUE(t.waitFor("Press any key to continue"));
+        EXPECT_TRUE(t.running());
+        if (signalled) {
+            kill(t.pid, SIGTERM);
+        } else {
+            t.type("q");
+        }
+        EXPECT_EQ(t.waitExit(), signalled ? 0 : 1);
+        EXPECT_TRUE(sameTermios(t.initial, t.now())) << "terminal left changed";
+        std::string shown = withoutCr(t.screen);
+        EXPECT_EQ(shown.find("[ Waiting for SLIP - maximum wait = 2 seconds ]\n"), 0u);
+        EXPECT_EQ(shown.find("\n\nExiting...") != std::string::npos, signalled) << shown;
+    }
 }
 
 TEST_F(LineTalk, MissingDriverSemaphoreIsNamed) {

@@ -78,6 +78,12 @@ uint32_t ovKbdTakeChars(uint8_t *out, uint32_t max);
 OvRc ovKbdOpen(OvHfile *h);
 OvRc ovKbdClose(OvHfile h);
 
+/* Reads one character from standard input (getchar), EOF at its end. When
+ * standard input is a terminal in line mode, the character is delivered as
+ * soon as it is typed, without waiting for ENTER; the terminal's settings
+ * come back straight after (and on every way out, as for the keyboard). */
+int ovConsoleGetChar(void);
+
 /* Puts the keyboard's mode back as it was found; safe to call many times
  * and from a signal handler. */
 void ovConsoleRestore(void);
