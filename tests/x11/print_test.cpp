@@ -59,6 +59,12 @@ TEST_F(PrintX11, SettingsDialogFilledInAndStoredWithOk) {
     expectLayout(d, IDD_SETTINGS);
 
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_SERVER, "printhost"));
+    // Tab goes through the dialog to the next field.
+    key("Tab");
+    EXPECT_TRUE(waitFor([](const Dump &n) {
+        const DumpCtl *c = n.ctl(IDD_SETTINGS, ID_PRINTER);
+        return c != nullptr && c->focus;
+    }, 3000));
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_PRINTER, "lp0"));
     // The banner check box enables the class field and its label.
     ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_CHK_BANNER, enabled(IDD_SETTINGS, ID_CLASS, true), 6));
@@ -75,6 +81,8 @@ TEST_F(PrintX11, SettingsDialogFilledInAndStoredWithOk) {
     }));
     key("F1");
     EXPECT_TRUE(waitFor(helpPanel(1268), 3000));
+    ASSERT_FALSE(dump().help.empty());
+    EXPECT_EQ(dump().help[0].title.rfind(SPB_HELP_TITLE " | ", 0), 0u) << dump().help[0].title;
 
     std::string shot = screenshot("print_settings");
     d = dump();
@@ -134,6 +142,19 @@ TEST_F(PrintX11, ErrorDialogSetupStoresWhileItStaysOpenThenRetry) {
     ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_RETRY, [](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(programOut(), "102\n");
+}
+
+TEST_F(PrintX11, EscapeCancelsAndStoresNothing) {
+    start({ovBin("spooler"), "settings", kPort}, helpEnv());
+    ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_SERVER, "notstored"));
+    key("Escape");
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    EXPECT_GE(finish(), 0) << "spooler did not end";
+    PLPDPORT rec = LpdGetPort(kPort);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_STREQ(rec->Server, "");
+    LpdFreePort(rec);
 }
 
 TEST_F(PrintX11, NoServerOnTheDisplayMeansNoScreen) {
