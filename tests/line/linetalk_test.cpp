@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -306,6 +307,25 @@ TEST_F(LineTalk, ReaderReportsReadErrorsAndRetries) {
     term.type(kF10);
     EXPECT_EQ(term.waitExit(), 0);
     expectTerminalRestored();
+}
+
+TEST_F(LineTalk, DebugModeControlBlockFailureIsReportedAndTheSessionGoesOn) {
+    // A port that is no serial device (a FIFO): the control block cannot be
+    // read, which is reported, and the session runs all the same.
+    std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int keep = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer for the program's reads
+    ASSERT_GE(keep, 0);
+    config("interface sl0 { device = com3 }\n");
+    startOnTerminal({"-d"}, {"ORVANE_COM3=" + fifo});
+    ASSERT_TRUE(term.waitFor("[ Startup Complete ]\r\n\r\n"));
+    EXPECT_EQ(withoutCr(term.screen), keyTable("com3") + "Error 6 during GETDCBINFO IOCtl\n[ Startup Complete ]\n\n");
+    writeAll(keep, "hi");
+    EXPECT_TRUE(term.waitFor("hi"));
+    ASSERT_TRUE(term.waitBinary());
+    term.type(kF10);
+    EXPECT_EQ(term.waitExit(), 0);
+    close(keep);
 }
 
 TEST_F(LineTalk, DebugModeSetsReadModeOnCanonicalLine) {
