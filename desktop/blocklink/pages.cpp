@@ -1,6 +1,7 @@
-// The two settings pages of a TN3270 object: their insertion and
-// DoWindowProcessing, which moves values between a page's controls and the
-// instance data (initialise, apply, undo).
+// The two settings pages of a TN3270 object: DoWindowProcessing, which
+// moves values between a page's controls and the instance data (initialise,
+// apply, undo). The pages are inserted by the shared class code from the
+// table in tn3270.cpp.
 #include <string.h>
 
 #include "blocklink_internal.h"
@@ -81,9 +82,11 @@ void page1Apply(OvHwnd page, TN3270Data *t) {
     }
 }
 
-/* ---- page 2, "~Session" ---- */
 }  // namespace
 
+/* ---- page 2, "~Session" ---- */
+
+// Its controls, also for the page's window procedure.
 const DkclSessionPage bkSessionPage = {
     {BK_ID_PANORA, BK_ID_OVWINDOW, BK_ID_OVFULL}, TN3270_SESSION_WINDOWED_CLIENT,
     {{BK_ID_24X80, 24, 80}, {BK_ID_32X80, 32, 80}, {BK_ID_43X80, 43, 80}, {BK_ID_27X132, 27, 132}},

@@ -1,8 +1,8 @@
-// The three settings pages of a Telnet object: their insertion and
-// DoWindowProcessing, which moves values between a page's controls and the
-// instance data (initialise, apply, undo, defaults).
+// The three settings pages of a Telnet object: DoWindowProcessing, which
+// moves values between a page's controls and the instance data (initialise,
+// apply, undo, defaults). The pages are inserted by the shared class code
+// from the table in telnet.cpp.
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -120,9 +120,11 @@ void page1Undo(OvHwnd page, const TelnetData *t) {
     ovSpinSetValue(ovWinFromId(page, TN_ID_TERMTYPE), pos > 0 ? pos : 0);
 }
 
-/* ---- page 2, "~Session" ---- */
 }  // namespace
 
+/* ---- page 2, "~Session" ---- */
+
+// Its controls, also for the page's window procedure.
 const DkclSessionPage tnSessionPage = {
     {TN_ID_PANORA, TN_ID_OVWINDOW, TN_ID_OVFULL}, TN_SESSION_WINDOWED_CLIENT,
     {{TN_ID_25X80, 25, 80}, {TN_ID_43X80, 43, 80}, {TN_ID_43X132, 43, 132}, {TN_ID_50X80, 50, 80}},
