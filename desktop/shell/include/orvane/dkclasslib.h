@@ -8,7 +8,10 @@
 //     program details into memory of the object, handing them to the class;
 //   - bounded copies and appends, decimal numbers, splitting at blanks;
 //   - the session table that maps a session type to the shell's session
-//     category and the client's executable.
+//     category and the client's executable, in both directions;
+//   - the walk of a parameter string's words into the instance data, from a
+//     table of options;
+//   - the valid/fresh state of an instance-data record.
 //
 // The settings pages and their window procedures are in dkclpage.h, the
 // classes and methods every terminal class shares in dkclterm.h.
