@@ -93,48 +93,62 @@ int readPiece(FILE *file) {
     return n;
 }
 
-// Reads pieces until one holds text for the tokenizer. Returns false at the
-// end of the file, with the buffer empty (pieces dropped on the way may have
-// overwritten the old text).
-bool loadPiece(FILE *file) {
+// Drops the rest of a commented line, its line end included, straight from
+// the input block. The same as reading it as pieces and dropping each: such
+// pieces change nothing but where the line ends. Returns false at the end of
+// the file.
+bool dropRestOfLine(FILE *file) {
     for (;;) {
-        int n = readPiece(file);
-        if (n == 0) {
-            rd.len = 0;
-            rd.pos = 0;
-            rd.line[0] = kSentinel;
+        if (rd.inPos == rd.inLen && !refill(file)) {
             return false;
         }
-        if (rd.pieceEndedLine) {
-            rd.lineNo++;
-            rd.lineOut = clampPos(rd.lineNo + 1);
-            rd.colNo = 0;
+        const unsigned char *src = rd.input + rd.inPos;
+        const void *nl = memchr(src, '\n', rd.inLen - rd.inPos);
+        if (nl != nullptr) {
+            rd.inPos = static_cast<size_t>(static_cast<const unsigned char *>(nl) - rd.input) + 1;
+            return true;
         }
-        bool ends = n < SLC_PIECE_MAX || rd.line[SLC_PIECE_MAX - 1] == '\n';
-        rd.pieceEndedLine = ends;
-        if (rd.commentRuns) {
-            // The rest of a commented line: dropped, line end included.
-            if (ends) {
-                rd.commentRuns = false;
-            }
-            continue;
-        }
-        // A piece holds at most one line end, as its last character.
-        unsigned char *hash = static_cast<unsigned char *>(memchr(rd.line, '#', n));
-        if (hash) {
-            *hash = ' ';
-            rd.len = static_cast<int>(hash - rd.line) + 1;
-            rd.commentRuns = !ends;
-        } else {
-            if (rd.line[n - 1] == '\n') {
-                rd.line[n - 1] = ' ';
-            }
-            rd.len = n;
-        }
-        rd.line[rd.len] = kSentinel;
-        rd.pos = 0;
-        return true;
+        rd.inPos = rd.inLen;
     }
+}
+
+// Reads the next piece that holds text for the tokenizer, dropping the rest
+// of a commented line first. Returns false at the end of the file, with the
+// buffer empty.
+bool loadPiece(FILE *file) {
+    if (rd.commentRuns) {
+        rd.commentRuns = false;
+        rd.pieceEndedLine = dropRestOfLine(file);
+    }
+    int n = readPiece(file);
+    if (n == 0) {
+        rd.len = 0;
+        rd.pos = 0;
+        rd.line[0] = kSentinel;
+        return false;
+    }
+    if (rd.pieceEndedLine) {
+        rd.lineNo++;
+        rd.lineOut = clampPos(rd.lineNo + 1);
+        rd.colNo = 0;
+    }
+    bool ends = n < SLC_PIECE_MAX || rd.line[SLC_PIECE_MAX - 1] == '\n';
+    rd.pieceEndedLine = ends;
+    // A piece holds at most one line end, as its last character.
+    unsigned char *hash = static_cast<unsigned char *>(memchr(rd.line, '#', n));
+    if (hash) {
+        *hash = ' ';
+        rd.len = static_cast<int>(hash - rd.line) + 1;
+        rd.commentRuns = !ends;
+    } else {
+        if (rd.line[n - 1] == '\n') {
+            rd.line[n - 1] = ' ';
+        }
+        rd.len = n;
+    }
+    rd.line[rd.len] = kSentinel;
+    rd.pos = 0;
+    return true;
 }
 
 // What each character does in plain mode, and whether a quoted string stores

@@ -4,10 +4,17 @@
 // that cannot be parsed still ends with 0 after "(Error parsing file)".
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "slipconfig.h"
 
 namespace {
+
+// Standard output's buffer when it is not a terminal: the trace writes a
+// line per token, and fewer, larger writes cost less. A terminal keeps its
+// line buffering. Error reports flush standard output first, so the order
+// of the two streams does not change.
+char outBuffer[64 * 1024];
 
 void usage(const char *program) {
     printf("CONFVIEW: Tessel Version 2.0 \n");
@@ -37,6 +44,9 @@ void printInterface(const SlcInterface *r) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (!isatty(STDOUT_FILENO)) {
+        setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    }
     const char *program = argc > 0 ? argv[0] : "confview";
     if (argc < 2 || (argc == 2 && argv[1][0] == '?')) {
         usage(program);
