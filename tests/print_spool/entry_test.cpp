@@ -193,6 +193,17 @@ TEST_F(EntryTest, SettingsDialogReportsWhetherTheUserStored) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(EntryTest, SettingsCommandAnsweredByAScriptFile) {
+    ASSERT_EQ(drv.installPort(0, "\\PIPE\\LPD2"), OV_OK);
+    std::string script = writeFile("answers.txt", "dialog 257\ntype 268 scripted-host\nclick 1\n");
+    OvRunResult r = ovRun({ovBin("spooler"), "settings", "\\PIPE\\LPD2"}, "", {"ORVANE_USER_SCRIPT=" + script});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "SPLPDSETPORT \\PIPE\\LPD2: 0\nmodified 1\n");
+    PLPDPORT rec = LpdGetPort("\\PIPE\\LPD2");
+    EXPECT_STREQ(rec->Server, "scripted-host");
+    LpdFreePort(rec);
+}
+
 TEST_F(EntryTest, ConfigureStoresOrRefusesWhole) {
     ASSERT_EQ(drv.installPort(0, "\\PIPE\\LPD0"), OV_OK);
     OvRunResult r = ovRun({ovBin("spooler"), "configure", "\\PIPE\\LPD0", "server=host:5515", "flags=0x41",

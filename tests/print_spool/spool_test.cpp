@@ -217,6 +217,17 @@ TEST_F(SpoolTest, RetryRestartsTheJobOnce) {
     EXPECT_EQ(ovReadFile(df[0]), "retried job\n");
 }
 
+TEST_F(SpoolTest, SpoolerCommandRestartsWhenThePersonRetries) {
+    installPort(kPort, ("127.0.0.1:" + std::to_string(freePort())).c_str(), "lp");
+    startDaemon();
+    // Retry in the first error dialog; the second is left to be cancelled.
+    std::string script = writeFile("answers.txt", "dialog 100\nclick 102\n");
+    OvRunResult r = ovRun({ovBin("spooler"), "print", kPort, writeFile("job.txt", "x\n")}, "",
+                          {"ORVANE_USER_SCRIPT=" + script});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("2 octets, 2 runs, 1 restarts"), std::string::npos) << r.out;
+}
+
 TEST_F(SpoolTest, RestartsAreBoundedByTheSpooler) {
     installPort(kPort, ("127.0.0.1:" + std::to_string(freePort())).c_str(), "lp");
     startDaemon();
