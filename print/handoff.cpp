@@ -4,8 +4,9 @@
 // A job: SPLPDINITPORT posts the port's start signal; the spooler writes
 // the data into the daemon's pipe; SPLPDTERMPORT flushes the pipe, makes
 // sure the daemon took the start, posts the end-of-data signal, waits for
-// the daemon's result and shows the error dialog when the job failed. Every object is opened per call and closed
-// before returning; the driver never makes any.
+// the daemon's result and shows the error dialog when the job failed.
+// Every object is opened per call and closed before returning; the driver
+// never makes any.
 #include "handoff.h"
 
 #include <stdarg.h>
