@@ -115,24 +115,31 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
     start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/blocklink")});
     ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 102) != nullptr && d.topWindow() != nullptr; }))
         << programErr();
-    // The empty host field loses the focus when the notebook takes it: the
-    // warning box comes up over the notebook; Enter answers it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Dump d = dump();
-        const DumpWin *top = d.topWindow();
-        if (top == nullptr || !top->msgbox) {
-            break;
-        }
-        EXPECT_EQ(top->title, "3270 Telnet");
-        const DumpCtl *text = d.ctl(0, 0xFF00);
-        ASSERT_NE(text, nullptr);
-        EXPECT_NE(text->text.find("cannot start a 3270 telnet session"), std::string::npos);
-        expectLayout(d, 0);
-        screenshot("tn3270_warning");
+    auto boxOnTop = [](const Dump &n) { return n.topWindow() != nullptr && n.topWindow()->msgbox; };
+    auto noBox = [](const Dump &n) { return n.topWindow() != nullptr && !n.topWindow()->msgbox; };
+    // Should the notebook take the focus from the empty host field as it
+    // opens, the warning comes at once; it is answered here.
+    if (waitFor(boxOnTop, 800)) {
         key("Return");
-        waitFor([](const Dump &n) { return n.topWindow() != nullptr && !n.topWindow()->msgbox; }, 3000);
+        ASSERT_TRUE(waitFor(noBox, 3000));
     }
-    ASSERT_FALSE(dump().topWindow()->msgbox);
+    // Leaving the empty host field for the port field brings the warning
+    // box up over the notebook; its OK button answers it.
+    ASSERT_TRUE(clickCtl(100, 102, [](const Dump &n) {
+        const DumpCtl *c = n.ctl(100, 102);
+        return c != nullptr && c->focus;
+    }));
+    ASSERT_TRUE(clickCtl(100, 110, boxOnTop));
+    Dump d = dump();
+    EXPECT_EQ(d.topWindow()->title, "3270 Telnet");
+    EXPECT_EQ(d.topWindow()->id, 1119u);
+    const DumpCtl *text = d.ctl(0, 0xFF00);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text.rfind("You cannot start a 3270 telnet session", 0), 0u) << text->text;
+    EXPECT_NE(d.ctl(0, 0xFF01), nullptr);   // the warning icon
+    expectLayout(d, 0);
+    screenshot("tn3270_warning");
+    ASSERT_TRUE(clickCtl(0, 1, noBox));
 
     ASSERT_TRUE(typeInto(100, 102, "hostB"));
     // Letters are refused by the port field's filter; digits stay.
