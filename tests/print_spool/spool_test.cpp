@@ -164,6 +164,33 @@ TEST_F(SpoolTest, DaemonStoppedDuringAJobEndsItCleanly) {
     EXPECT_EQ(ovEventOpen("\\SEM32\\PIPE\\LPD0\\LPR", &h), OV_ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(SpoolTest, PortsProceedIndependently) {
+    // Port 0's job hangs at its server; port 1's goes through meanwhile.
+    StallServer stall;
+    startLpd();
+    installPort(kPort, stall.address().c_str(), "lp");
+    installPort("\\PIPE\\LPD1", lpdAddress().c_str(), "lp");
+    startDaemon({kPort, "\\PIPE\\LPD1"});
+    std::string stuck = writeFile("stuck.txt", "port 0\n");
+    std::atomic<bool> stuckDone{false};
+    std::thread job0([&] {
+        OvSplJobReport rep{};
+        ovSplPrintFile(&drv, kPort, stuck.c_str(), 0, &rep);
+        stuckDone = true;
+    });
+    ASSERT_TRUE(stall.accepted());
+    OvSplJobReport rep1{};
+    EXPECT_EQ(ovSplPrintFile(&drv, "\\PIPE\\LPD1", writeFile("free.txt", "port 1\n").c_str(), 0, &rep1), OV_OK);
+    std::vector<std::string> df = awaitSpool("dfA", 1);
+    ASSERT_EQ(df.size(), 1u);
+    EXPECT_EQ(ovReadFile(df[0]), "port 1\n");
+    EXPECT_FALSE(stuckDone.load());
+    EXPECT_TRUE(seen.empty());
+    stopDaemon(SIGTERM);
+    job0.join();
+    EXPECT_EQ(seen.size(), 1u);  // port 0's job ends with the error dialog
+}
+
 TEST_F(SpoolTest, ServerDownOrRefusingShowsTheDaemonsText) {
     startLpd();
     startDaemon();
