@@ -74,7 +74,7 @@ int setFlag(SlcInterface *intf, const SlcKeyword *parm) {
     return SLC_SET_OK;
 }
 
-int setString(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
+[[gnu::noinline]] int setString(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
     if (parm->id == SLC_PARM_COMPRESSION) {
         for (const CompressionWord &w : kCompression) {
             if (slcWordIs(value, w.word)) {
@@ -117,7 +117,9 @@ int setString(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value)
     printf("[_slcSetParm] Value %d is out of range\n", static_cast<int>(n > kNumberCap ? kNumberCap : n));
 }
 
-int setNumber(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
+// Out of line and called last, so that the common case, a number, runs with
+// no stack frame of its own.
+[[gnu::noinline]] int setNumber(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
     const unsigned char *text = reinterpret_cast<const unsigned char *>(value->text);
     const int length = value->length;
     long long n = 0;
@@ -144,12 +146,8 @@ int setNumber(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value)
     return SLC_SET_OK;
 }
 
-}  // namespace
-
-extern "C" int _slcSetParm(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
-    if (slcDebug) {
-        traceCheck(parm);
-    }
+// Stores by the parameter's kind; every store step is called last.
+inline int storeParm(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
     switch (parm->kind) {
     case SLC_KIND_FLAG:
         return setFlag(intf, parm);
@@ -160,4 +158,19 @@ extern "C" int _slcSetParm(SlcInterface *intf, const SlcKeyword *parm, const Slc
     default:
         return SLC_SET_UNKNOWN;
     }
+}
+
+[[gnu::noinline]] int traceAndStore(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
+    traceCheck(parm);
+    return storeParm(intf, parm, value);
+}
+
+}  // namespace
+
+// With the trace off, the step needs no stack frame of its own.
+extern "C" int _slcSetParm(SlcInterface *intf, const SlcKeyword *parm, const SlcToken *value) {
+    if (slcDebug) {
+        return traceAndStore(intf, parm, value);
+    }
+    return storeParm(intf, parm, value);
 }
