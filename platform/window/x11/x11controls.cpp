@@ -560,6 +560,41 @@ int CtlWidget::handleMle(int event) {
     return 1;
 }
 
+void CtlWidget::openList() {
+    OvHwnd h = h_;
+    uint32_t count = ovListQueryCount(h);
+    if (count == 0 || window() == nullptr) {
+        return;
+    }
+    std::vector<std::string> items(count);
+    std::vector<Fl_Menu_Item> menu(count + 1);
+    char buf[256];
+    for (uint32_t i = 0; i < count; ++i) {
+        ovListQueryItem(h, i, buf, sizeof buf);
+        items[i] = buf;
+    }
+    for (uint32_t i = 0; i <= count; ++i) {
+        memset(&menu[i], 0, sizeof menu[i]);
+        if (i < count) {
+            menu[i].text = items[i].c_str();
+            menu[i].labelsize_ = (Fl_Fontsize)units().fontSize;
+        }
+    }
+    // The toolkit places the list relative to the window of the current
+    // event, which is not this one for a key pressed over another window.
+    Rect ep = entryPart();
+    int dx = window()->x() - (Fl::event_x_root() - Fl::event_x());
+    int dy = window()->y() - (Fl::event_y_root() - Fl::event_y());
+    state().popup = h;
+    dumpNow();
+    const Fl_Menu_Item *picked = menu[0].pulldown(ep.x + dx, ep.y + dy, ep.w, ep.h, nullptr, nullptr);
+    state().popup = 0;
+    if (picked != nullptr && ovWinIsWindow(h)) {
+        ovUserSelect(h, (uint32_t)(picked - menu.data()));
+    }
+    state().dirty = true;
+}
+
 int CtlWidget::handle(int event) {
     switch (cls_) {
     case OV_CLASS_ENTRY: case OV_CLASS_MLE: case OV_CLASS_COMBO: case OV_CLASS_SPIN:
@@ -674,31 +709,7 @@ int CtlWidget::handle(int event) {
             ovUserSetCaret(h, indexAt(ovWinTextPtr(h), ex - ep.x - 4 + scrollCol));
             return 1;
         }
-        // The drop-down list as a pop-up menu under the entry part.
-        std::vector<std::string> items(count);
-        std::vector<Fl_Menu_Item> menu(count + 1);
-        char buf[256];
-        for (uint32_t i = 0; i < count; ++i) {
-            ovListQueryItem(h, i, buf, sizeof buf);
-            items[i] = buf;
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            memset(&menu[i], 0, sizeof menu[i]);
-            menu[i].text = items[i].c_str();
-            menu[i].labelsize_ = (Fl_Fontsize)units().fontSize;
-        }
-        memset(&menu[count], 0, sizeof menu[count]);
-        if (count == 0) {
-            return 1;
-        }
-        state().popup = h;
-        dumpNow();
-        const Fl_Menu_Item *picked = menu[0].pulldown(ep.x, ep.y, ep.w, ep.h, nullptr, nullptr);
-        state().popup = 0;
-        if (picked != nullptr && ovWinIsWindow(h)) {
-            ovUserSelect(h, (uint32_t)(picked - menu.data()));
-        }
-        state().dirty = true;
+        openList();
         return 1;
     }
     case OV_CLASS_NOTEBOOK: {

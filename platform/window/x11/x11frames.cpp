@@ -260,6 +260,15 @@ int handleKey(TopWin *from) {
         }
         return 1;
     }
+    // Alt+Down or F4 on a drop-down combination box opens its list.
+    if (((key == FL_Down && (st & FL_ALT)) || key == FL_F + 4) && ovWinQueryClass(target) == OV_CLASS_COMBO &&
+        !(ovWinQueryStyle(target) & OV_CBS_SIMPLE)) {
+        auto it = s.ctls.find(target);
+        if (it != s.ctls.end() && it->second->visible()) {
+            it->second->openList();
+        }
+        return 1;
+    }
     // Home and End move the insertion point of a text control; up and down
     // in an editor go to the dialog as keys and move it a line.
     if ((key == FL_Home || key == FL_End) && isText(target)) {

@@ -68,6 +68,9 @@ public:
     size_t seenCaret = SIZE_MAX, seenLength = SIZE_MAX;  // editor state last drawn
     // Combination boxes: the entry part (the drop-down list is a pop-up).
     Rect entryPart() const;
+    // Drop-down combination boxes: pops the list up under the entry part
+    // and picks what the person chose.
+    void openList();
     // Multi-line editors: the insertion point one visual line up (dir -1)
     // or down (+1) at about the same column; -1 when there is none.
     long lineStep(int dir) const;
