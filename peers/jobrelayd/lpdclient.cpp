@@ -7,6 +7,7 @@
 // mail flag, the additional control lines as they are stored, then the print
 // line for the data file ('l', or the one-letter filter with the filter
 // flag), U (unlink) and N (name).
+#include <ctype.h>
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -285,8 +286,16 @@ uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_
     std::string me = s->Source[0] != '\0' ? field(s->Source, kHostMax) : localHost();
     char number[4];
     snprintf(number, sizeof number, "%03u", job->jobNumber % 1000);
-    std::string dfName = std::string("dfA") + number + me;
-    std::string cfName = std::string("cfA") + number + me;
+    // The host part of the file names is what a server may use in its own
+    // file names: letters, digits, '.', '-'; anything else becomes '_'.
+    std::string nameHost = me;
+    for (char &c : nameHost) {
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') {
+            c = '_';
+        }
+    }
+    std::string dfName = std::string("dfA") + number + nameHost;
+    std::string cfName = std::string("cfA") + number + nameHost;
     std::string cf = controlFile(job, me, dfName);
     uint32_t rc = RELAY_OK;
     int a = -1;
