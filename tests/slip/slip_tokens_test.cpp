@@ -161,6 +161,18 @@ TEST(SlipTokens, LongLinesKeepOneLineNumber) {
         {"tabs across pieces",
          rep('\t', 600) + "x",
          {{W, "x", 1, 4801}, {END, "", 1, 4801}}},
+        {"blank run after a word goes on into the next piece",
+         "a" + rep(' ', 499) + "abcde" + rep(' ', 10) + "z",
+         {{W, "a", 1, 1}, {W, "abcde", 1, 501}, {W, "z", 1, 516}, {END, "", 1, 516}}},
+        {"blank run after a word runs across a piece to the end of the file",
+         "a" + rep(' ', 499) + "abcde" + rep(' ', 20),
+         {{W, "a", 1, 1}, {W, "abcde", 1, 501}, {END, "", 1, 501}}},
+        {"comment running on to the end of the file",
+         "w x #" + rep('y', 1500),
+         {{W, "w", 1, 1}, {W, "x", 1, 3}, {END, "", 1, 3}}},
+        {"lines after a comment of several pieces keep their numbers",
+         "#" + rep('c', 1600) + "\n\nz",
+         {{W, "z", 3, 1}, {END, "", 3, 1}}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(tokens(c.input), c.expected) << c.title;
