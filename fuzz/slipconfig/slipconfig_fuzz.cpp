@@ -5,8 +5,9 @@
 //
 // The same bytes are also tokenized twice: by the tokenizer, whose fast paths
 // copy runs of characters straight from the line buffer, and by a plain
-// character-at-a-time tokenizer over _slcGetChar written from the rules.
-// Both must give the same tokens at the same positions.
+// character-at-a-time tokenizer over a reader of its own, both written from
+// the rules (pieces of at most 511 characters read with getc, comments cut,
+// blank runs folded). Both must give the same tokens at the same positions.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -39,6 +40,88 @@ void checkList(const SlcInterface *list) {
     check(n <= 1);
 }
 
+// The reader's rules, one character at a time.
+struct RefReader {
+    unsigned char line[SLC_LINE_BUFFER];
+    int len, pos;
+    long long lineNo, colNo;
+    bool ended;     // the last piece read ended its line
+    bool comment;   // a comment runs on into the next piece
+};
+RefReader rr;
+
+bool refBlank(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int refClamp(long long v) {
+    return v > 0x7fffffff ? 0x7fffffff : static_cast<int>(v);
+}
+
+// Reads pieces until one holds text; false at the end of the file.
+bool refLoad(FILE *f) {
+    for (;;) {
+        int n = 0, c;
+        while (n < SLC_PIECE_MAX && (c = getc(f)) != EOF) {
+            rr.line[n++] = static_cast<unsigned char>(c);
+            if (c == '\n') {
+                break;
+            }
+        }
+        if (n == 0) {
+            return false;
+        }
+        if (rr.ended) {
+            rr.lineNo++;
+            rr.colNo = 0;
+        }
+        rr.ended = n < SLC_PIECE_MAX || rr.line[SLC_PIECE_MAX - 1] == '\n';
+        if (rr.comment) {
+            rr.comment = !rr.ended;
+            continue;
+        }
+        rr.len = n;
+        for (int i = 0; i < n; i++) {
+            if (rr.line[i] == '#' || rr.line[i] == '\n') {
+                rr.comment = rr.line[i] == '#' && !rr.ended;
+                rr.line[i] = ' ';
+                rr.len = i + 1;
+                break;
+            }
+        }
+        rr.pos = 0;
+        return true;
+    }
+}
+
+int refChar(FILE *f, bool plain, int *line, int *col) {
+    if (rr.pos >= rr.len && !refLoad(f)) {
+        return -1;
+    }
+    int c = rr.line[rr.pos];
+    if (line) {
+        *line = refClamp(rr.lineNo + 1);
+        *col = refClamp(rr.colNo + 1);
+    }
+    if (!plain || !refBlank(c)) {
+        rr.pos++;
+        rr.colNo++;
+        return c;
+    }
+    for (;;) {
+        while (rr.pos < rr.len && refBlank(rr.line[rr.pos])) {
+            rr.colNo = rr.line[rr.pos] == '\t' ? (rr.colNo / 8 + 1) * 8 : rr.colNo + 1;
+            rr.pos++;
+        }
+        if (rr.pos < rr.len) {
+            return ' ';
+        }
+        if (!refLoad(f)) {
+            return -1;
+        }
+    }
+}
+
 // The tokenizer's rules, one character at a time.
 int refHeld;
 void refToken(FILE *f, SlcToken *t, int *line, int *col) {
@@ -50,7 +133,7 @@ void refToken(FILE *f, SlcToken *t, int *line, int *col) {
             c = refHeld;
             refHeld = 0;
         } else {
-            c = _slcGetChar(f, !quoted && !escape, n == 0 ? line : nullptr, n == 0 ? col : nullptr);
+            c = refChar(f, !quoted && !escape, n == 0 ? line : nullptr, n == 0 ? col : nullptr);
         }
         if (escape) {
             if (c < 0 || n == SLC_TOKEN_MAX) {
@@ -131,8 +214,7 @@ void compareTokenizers(char *buf, size_t size) {
     if (f == nullptr) {
         return;
     }
-    _slcGetChar(nullptr, 0, nullptr, nullptr);
-    _slcPrime(f);
+    rr = RefReader();
     refHeld = 0;
     line = col = 0;
     for (int i = 0; i < count; i++) {
