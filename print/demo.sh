@@ -29,7 +29,7 @@ lpd_port=$("$lpdctl" start "$work/lpd" auto lp)
 echo "== private LPD server on 127.0.0.1:$lpd_port, queue lp"
 
 echo "== jobrelayd serving $port"
-"$bin/jobrelayd" -P "$port" -p "$work/jobrelayd.pid" 2> "$work/jobrelayd.log" &
+"$bin/jobrelayd" -P "$port" -p "$work/jobrelayd.pid" 2>> "$work/jobrelayd.log" &
 relay_pid=$!
 for _ in $(seq 1 50); do
   [ -f "$work/jobrelayd.pid" ] && break
@@ -66,3 +66,15 @@ for f in "$work/lpd/spool/lp"/hfA*; do
   echo "-- control lines as lpd keeps them, $(basename "$f"):"
   grep -E '^[A-Z]=' "$f"
 done
+
+# The same port pointed at a server that is down: jobrelayd reports the
+# failure, the driver shows its error dialog (answered here by a script
+# that prints the dialog and presses Cancel) and the job ends.
+down_port=1  # nothing listens there on an ordinary machine
+"$bin/spooler" configure "$port" server="127.0.0.1:$down_port" > /dev/null
+printf 'dialog 100\ndump\nclick 2\n' > "$work/answers"
+echo
+echo "== spooler print with the server down (127.0.0.1:$down_port)"
+: > "$work/jobrelayd.log"
+ORVANE_USER_SCRIPT="$work/answers" "$bin/spooler" print "$port" "$sample" || true
+cat "$work/jobrelayd.log"
