@@ -3,7 +3,8 @@
 # loopback port, spool and configuration in a scratch directory) and the
 # relay daemon jobrelayd, installs the port \PIPE\LPD0, configures it for
 # that server, prints a sample file with `spooler print`, shows what the
-# server's spool holds, and stops what it started.
+# server's spool holds, prints once more to a server that is down (the
+# error dialog, answered by a script), and stops what it started.
 #   print/demo.sh [bin-dir]        (default: build/bin of the work tree)
 # Needs root (lpd runs in a mount namespace of its own) and lprng.
 set -euo pipefail
