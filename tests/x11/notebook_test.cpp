@@ -148,7 +148,16 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
     expectLayout(dump(), kNotebookFrame);
     screenshot("tn3270_page1");
 
-    ASSERT_TRUE(clickTab("~Session"));
+    // The tab's mnemonic letter selects the page.
+    bool selected = false;
+    for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
+        key("alt+s");
+        selected = waitFor([](const Dump &n) {
+            const DumpTab *t = n.tab("~Session");
+            return t != nullptr && t->selected && n.ctl(200, 211) != nullptr;
+        }, 3000);
+    }
+    ASSERT_TRUE(selected);
     ASSERT_TRUE(clickCtl(200, 211, [](const Dump &n) {
         const DumpCtl *rows = n.ctl(200, 214);
         return rows != nullptr && rows->enabled;
