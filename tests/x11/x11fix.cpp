@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +202,7 @@ void X11Fixture::SetUp() {
     ASSERT_EQ(pipe(p), 0);
     xvfb_ = fork();
     if (xvfb_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);   // gone with a test that crashed
         close(p[0]);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
@@ -272,6 +274,7 @@ void X11Fixture::start(const std::vector<std::string> &argv, const std::vector<s
     std::string out = path("prog.out"), err = path("prog.err");
     prog_ = fork();
     if (prog_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
