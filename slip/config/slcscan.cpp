@@ -3,11 +3,17 @@
 // The file is read in blocks into an input buffer, and from there a physical
 // line is taken in pieces of at most 511 characters into the 512-character
 // line buffer. Comments are cut from each piece before anything is
-// tokenized: a "#" and the line end both become one space, and the pieces
-// that follow a "#" on the same line are dropped whole. The tokenizer then
-// reads the line buffer character by character, copying runs of plain word
-// characters at once. Both steps live in this one file so that the
-// per-character path is inlined.
+// tokenized: a "#" and the line end both become one space, and the rest of a
+// line after a "#" is dropped straight from the input block. A sentinel just
+// past the text of each piece stops every scanning loop at its end.
+//
+// Tokens are read on two paths that follow the same rules. Most lie whole in
+// the current piece and are read by tokenInPiece, a path without calls that
+// changes nothing unless it succeeds; everything else (pieces, quotes,
+// backslashes, the end of the file) goes through generalToken, which reads
+// runs of characters at once where it can and one character at a time with
+// _slcGetChar's steps where it must. All of it lives in this one file so
+// that the per-character steps are inlined.
 #include <string.h>
 
 #include "slcprivate.h"
@@ -192,7 +198,7 @@ struct Cursor {
         rd.colNo = col;
     }
     // Loads the next piece with text for the tokenizer; false at the end of
-    // the file, the state then unchanged.
+    // the file, the buffer then empty.
     bool next(FILE *file) {
         save();
         bool ok = loadPiece(file);
@@ -470,47 +476,6 @@ inline void endToken(SlcToken *tok, int type, int n) {
     tok->text[n] = '\0';
 }
 
-// The first k bytes of a group of eight kept, the rest cleared.
-struct GroupMasks {
-    unsigned char keep[9][8];
-    constexpr GroupMasks() : keep() {
-        for (int k = 0; k <= 8; k++) {
-            for (int i = 0; i < k; i++) {
-                keep[k][i] = 0xff;
-            }
-        }
-    }
-};
-constexpr GroupMasks kGroupMasks;
-
-inline uint64_t load8(const void *p) {
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Makes the token the word of `count` characters at `from` in the line
-// buffer. A word of up to 15 characters (nearly every one) is written as two
-// groups of eight with the terminator and what follows it cleared, and no
-// store of its own for the terminator: the keyword lookup reads the text
-// eight characters at a time, and a read that spans two stores of
-// different sizes stalls the processor until both have left for the cache.
-inline void putWord(SlcToken *tok, const unsigned char *from, int count) {
-    if (count < 16 && from + 16 <= rd.line + SLC_LINE_BUFFER) {
-        const int low = count < 8 ? count : 8;
-        const int high = count - low;
-        const uint64_t a = load8(from) & load8(kGroupMasks.keep[low]);
-        const uint64_t b = load8(from + 8) & load8(kGroupMasks.keep[high]);
-        memcpy(tok->text, &a, 8);
-        memcpy(tok->text + 8, &b, 8);
-        tok->type = SLC_TOK_WORD;
-        tok->length = count;
-    } else {
-        memcpy(tok->text, from, static_cast<size_t>(count));
-        endToken(tok, SLC_TOK_WORD, count);
-    }
-}
-
 // Writes the trace line of a token; returns 0, the result of _slcGetToken.
 [[gnu::noinline]] int traceToken(const SlcToken *tok) {
     printf("[_slcGetToken] Returning type %d, length %d, value '%s'\n", tok->type, tok->length,
@@ -611,7 +576,8 @@ inline bool tokenInPiece(SlcToken *tok, int *line, int *col) {
         rd.held = p[-1];
     }
     rd.runGoesOn = runGoesOn;
-    putWord(tok, start, count);
+    copyChars(tok, 0, static_cast<int>(start - rd.line), count);
+    endToken(tok, SLC_TOK_WORD, count);
     rd.pos = static_cast<int>(p - rd.line);
     rd.colNo = colNo;
     return true;
