@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 namespace {
-const char *const kScopedVars[] = {"ORVANE_RUNTIME_DIR", "ORVANE_PROFILE", "ORVANE_DESKTOP"};
+const char *const kScopedVars[] = {"ORVANE_RUNTIME_DIR", "ORVANE_PROFILE", "ORVANE_DESKTOP", "ORVANE_DISPLAY"};
 
 long long nowMs() {
     timespec ts;
@@ -36,6 +36,8 @@ void OvTempEnv::SetUp() {
     setenv("ORVANE_RUNTIME_DIR", path("run").c_str(), 1);
     setenv("ORVANE_PROFILE", path("system.prf").c_str(), 1);
     setenv("ORVANE_DESKTOP", path("desktop.db").c_str(), 1);
+    // Tests act through the scripted user; a desktop's $DISPLAY must not open windows.
+    setenv("ORVANE_DISPLAY", "none", 1);
 }
 
 void OvTempEnv::TearDown() {
