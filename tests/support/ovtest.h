@@ -2,7 +2,8 @@
 //
 // OvTempEnv gives each test its own scratch directory and points the
 // platform's runtime directory, system profile and desktop store into it, so
-// tests running in parallel never meet. ovRun starts a real program with
+// tests running in parallel never meet; it also keeps dialogs headless
+// (ORVANE_DISPLAY=none) even where $DISPLAY is set. ovRun starts a real program with
 // arguments, standard input and extra environment, and collects its output.
 #pragma once
 #include <gtest/gtest.h>
