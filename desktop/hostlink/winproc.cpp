@@ -51,8 +51,11 @@ void created2(OvHwnd page) {
     ovWinSetFocus(ovWinFromId(page, id));
 }
 
+// Only button clicks count: a spin button getting the focus sends the same
+// notification kind.
 void control2(OvHwnd page, uint32_t id, uint32_t kind) {
-    if (kind != OV_NOTE_CLICKED) {
+    uint32_t cls = ovWinQueryClass(ovWinFromId(page, id));
+    if (kind != OV_NOTE_CLICKED || (cls != OV_CLASS_RADIO && cls != OV_CLASS_CHECKBOX)) {
         return;
     }
     if (id != TN_ID_UNDO && id != TN_ID_HELP2) {

@@ -197,6 +197,10 @@ TEST_F(TelnetPages, OddStoredSizeIsClampedAndShownAsOther) {
         EXPECT_TRUE(enabled(p2, 307));
         EXPECT_EQ(spinValue(p2, 304), 24);
         EXPECT_EQ(spinTextOf(p2, 307), "132");
+        // Only button clicks enable Undo, not a spin button taking the focus.
+        ovUserFocus(at(p2, 304));
+        ovUserFocus(at(p2, 307));
+        EXPECT_FALSE(enabled(p2, 128));
         // Choosing a fixed size turns the spin buttons off again.
         ovUserClickId(p2, 114);
         EXPECT_FALSE(enabled(p2, 304));
