@@ -4,6 +4,8 @@
 # prints the ratio, and the parser's peak memory at two file sizes to show
 # that it does not grow with the file.
 # Usage: bench/slip/run.sh [build-dir] [megabytes]   (defaults: build, 40)
+# BENCH_ROUNDS sets how many times each command runs (default 11); on a
+# shared machine more rounds give steadier best times.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
@@ -39,14 +41,16 @@ generate() {
   }' > "$2"
 }
 
-# Runs each command seven times, alternating them so that both see the same
-# machine load, and prints the best wall-clock and best CPU (user + system)
-# time of each in milliseconds: "wall1 cpu1 wall2 cpu2".
+rounds=${BENCH_ROUNDS:-11}
+
+# Runs each command $rounds times, alternating them so that both see the
+# same machine load, and prints the best wall-clock and best CPU (user +
+# system) time of each in milliseconds: "wall1 cpu1 wall2 cpu2".
 best_pair() {
   local a=$1 b=$2 file=$3 i out
   local wa= ca= wb= cb= w c
   TIMEFORMAT='%3R %3U %3S'
-  for i in 1 2 3 4 5 6 7; do
+  for ((i = 0; i < rounds; i++)); do
     for which in a b; do
       if [ $which = a ]; then out=$( { time $a "$file" > /dev/null; } 2>&1 )
       else out=$( { time $b "$file" > /dev/null; } 2>&1 ); fi
@@ -80,7 +84,7 @@ cat "$work/big.cfg" "$work/small.cfg" > /dev/null   # into the page cache
 size=$(wc -c < "$work/big.cfg")
 lines=$(wc -l < "$work/big.cfg")
 read -r w_parse c_parse w_wc c_wc <<< "$(best_pair "$confview" "wc -l" "$work/big.cfg")"
-echo "file: $size bytes, $lines lines"
+echo "file: $size bytes, $lines lines; best of $rounds runs each, page cache warm"
 echo "confview: ${w_parse} ms wall, ${c_parse} ms cpu   wc -l: ${w_wc} ms wall, ${c_wc} ms cpu"
 awk -v a="$w_parse" -v b="$w_wc" -v c="$c_parse" -v d="$c_wc" -v size="$size" 'BEGIN {
   if (b < 1) b = 1
