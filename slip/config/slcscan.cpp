@@ -402,7 +402,6 @@ inline int fastToken(FILE *file, SlcToken *tok, int &n, int *line, int *col, Cur
     }
 }
 
-
 // The tokenizer's rules one character at a time, from the state that the
 // fast path left: quotes, backslashes and a held-back delimiter.
 [[gnu::noinline]] int slowToken(FILE *file, SlcToken *tok, int &n, int *line, int *col) {
@@ -582,7 +581,6 @@ inline bool tokenInPiece(SlcToken *tok, int *line, int *col) {
     rd.colNo = colNo;
     return true;
 }
-
 
 }  // namespace
 
