@@ -70,8 +70,11 @@ void printDefault(const char *text) {
     fflush(stderr);
 }
 
+// Straight to standard error: the print routine carries only what the
+// methods print themselves (a class's version message, trace lines).
 void errorDefault(int code) {
-    dkPrintf("object runtime error %d\n", code);
+    fprintf(stderr, "object runtime error %d\n", code);
+    fflush(stderr);
 }
 
 void copyBounded(char *dst, size_t dstSize, const char *src) {

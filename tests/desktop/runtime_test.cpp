@@ -88,8 +88,13 @@ TEST_F(DkRuntime, RaisedErrorsReachTheHandler) {
     EXPECT_EQ(dkLastError(), 20219);
     dkSetErrorHandler(nullptr);
     capturePrint(true);
+    testing::internal::CaptureStderr();
     dkRaiseError(20079);
-    EXPECT_EQ(gPrinted, "object runtime error 20079\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "object runtime error 20079\n");
+    // The print routine gets only what a method prints itself.
+    EXPECT_EQ(gPrinted, "");
+    TelnetNewClass(2, 0);
+    EXPECT_EQ(gPrinted, "TelnetNewClass: Error, bad version numbers.\n");
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ void dkSetPrintRoutine(DkPrintRoutine routine);
 int dkPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 /* Raises a runtime error: records the code and calls the error handler.
- * Default handler: prints "object runtime error <code>\n". */
+ * Default handler: writes "object runtime error <code>\n" to standard
+ * error (not through the print routine). */
 typedef void (*DkErrorHandler)(int code);
 void dkSetErrorHandler(DkErrorHandler handler);
 void dkRaiseError(int code);
