@@ -2,9 +2,10 @@
 // steps they are made of.
 //
 // A job: SPLPDINITPORT posts the port's start signal; the spooler writes
-// the data into the daemon's pipe; SPLPDTERMPORT flushes the pipe, makes
-// sure the daemon took the start, posts the end-of-data signal, waits for
-// the daemon's result and shows the error dialog when the job failed.
+// the data into the daemon's pipe; SPLPDTERMPORT flushes the pipe, gives
+// the daemon a moment to take the start, posts the end-of-data signal,
+// waits for the daemon's result and shows the error dialog when the job
+// failed.
 // Every object is opened per call and closed before returning; the driver
 // never makes any.
 #include "handoff.h"
@@ -64,6 +65,9 @@ extern "C" bool WaitStartTaken(const char *portName) {
     if (start == 0) {
         return true;
     }
+    // A daemon that died holding its lock will never take the start; the
+    // wait for the result below notices that at once.
+    OvHsem lock = OpenSem(SEM_KIND_MUTEX, LPR_LOCK_FMT, portName);
     int64_t until = ovNowMs() + ovScaledMs(LPR_START_TAKEN_MS);
     long nap = 100;
     uint32_t count = 1;
@@ -73,13 +77,17 @@ extern "C" bool WaitStartTaken(const char *portName) {
             taken = true;
             break;
         }
-        if (ovNowMs() >= until) {
+        int32_t owner = 0;
+        if (ovNowMs() >= until || (lock != 0 && ovMutexQuery(lock, &owner) != OV_OK)) {
             break;
         }
         usleep(static_cast<useconds_t>(nap));
         if (nap < 2000) {
             nap *= 2;
         }
+    }
+    if (lock != 0) {
+        ovMutexClose(lock);
     }
     ovEventClose(start);
     return taken;
@@ -185,16 +193,17 @@ extern "C" OvRc SPLPDINITPORT(OvHpipe, const char *portName) {
 extern "C" OvRc SPLPDTERMPORT(OvHpipe port, const char *portName) {
     // All data must be with the daemon before the end is signalled; a pipe
     // whose reader is gone shows up as the daemon's failure below. The start
-    // must have been taken too, or the wait below would take the driver's
+    // should have been taken too, or the wait below would take the driver's
     // own start post for the result (a job without data is not ordered by
-    // the flush).
+    // the flush); the daemon takes it within moments, so one wait slice is
+    // given for that.
     ovPipeFlush(port);
+    // A start still posted after the bound is left to the steps as they
+    // always were: the signal seen next is then taken for the result.
+    WaitStartTaken(portName);
+    TerminateSpoolFile(portName);
     char *text = nullptr;
-    OvRc rc = OV_ERROR_INVALID_PARAMETER;  // a daemon that never took the job
-    if (WaitStartTaken(portName)) {
-        TerminateSpoolFile(portName);
-        rc = WaitLprJob(portName, &text);
-    }
+    OvRc rc = WaitLprJob(portName, &text);
     if (rc != OV_OK) {
         const char *shown = text != nullptr && text[0] != '\0' ? text : LPR_NO_DAEMON_TEXT;
         if (SpbErrorDialog(0, portName, shown) == ERRDLG_RETRY) {

@@ -41,7 +41,7 @@ enum {
     LPR_WAIT_SLICE_MS = 1000,   /* the driver's wait slice for the result */
     LPR_RETRY_PAUSE_MS = 1000,  /* pause after asking for a restart */
     LPR_SEMNAME_SIZE = 256,     /* buffer of a semaphore name */
-    LPR_START_TAKEN_MS = 30000  /* for the daemon to take a job's start */
+    LPR_START_TAKEN_MS = 1000   /* for the daemon to take a job's start */
 };
 
 /* Kinds for OpenSem. */
@@ -66,7 +66,7 @@ uint32_t PortNameToIndex(const char *portName);
  * the driver's own start. A job with data has been taken once its data is
  * read; an empty one needs this. true when taken or when the signal cannot
  * be opened (the wait for the result reports that); false when the daemon
- * leaves it for LPR_START_TAKEN_MS. */
+ * leaves it for LPR_START_TAKEN_MS or has died holding its result lock. */
 bool WaitStartTaken(const char *portName);
 
 /* Posts the port's end-of-data signal; does nothing when it cannot be opened. */

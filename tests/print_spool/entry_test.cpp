@@ -7,6 +7,7 @@
 
 #include "handoff.h"
 #include "orvane/profile.h"
+#include "orvane/shm.h"
 #include "orvane/windowuser.h"
 #include "spbui.h"
 #include "spoolbridge.h"
@@ -258,4 +259,66 @@ TEST_F(EntryTest, HandOffHelpers) {
     ovEventClose(ev);
     ovEventClose(made);
 }
+// The daemon's objects made here, with the result already in place when the
+// job ends and the start never taken: the driver gives the daemon a moment,
+// then reads the port's own entry (12, at octet 96) and shows its text.
+TEST_F(EntryTest, ResultPostedBeforeTheEndIsRead) {
+    const char *port = "\\PIPE\\LPD12";
+    OvHsem start = 0, term = 0, lock = 0;
+    ASSERT_EQ(ovEventCreate("\\SEM32\\PIPE\\LPD12\\LPR", 0, &start), OV_OK);
+    ASSERT_EQ(ovEventCreate("\\SEM32\\PIPE\\LPD12\\TERM", 0, &term), OV_OK);
+    ASSERT_EQ(ovMutexCreate("\\SEM32\\PIPE\\LPD12\\LPRRC", 0, &lock), OV_OK);
+    void *table = nullptr;
+    ASSERT_EQ(ovShmCreate("\\SHAREMEM\\LPRRC", 16 * 8, &table), OV_OK);
+    uint8_t *entries = static_cast<uint8_t *>(table);
+    struct Case {
+        uint32_t rc;
+        const char *text;   // the daemon's, or null for none
+        const char *shown;  // in the error dialog, null for no dialog
+    };
+    const Case cases[] = {{0, nullptr, nullptr},
+                          {7, "7: Printer on fire.", "Printer on fire."},
+                          {9, nullptr, "JOBRELAYD not running."}};
+    uint32_t restarts = ovSplRestartCount(port);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rc);
+        seen.clear();
+        for (uint32_t i = 0; i < 16; ++i) {
+            LprPut32(entries + 8 * i, 0xEE);  // every other port failed
+            LprPut32(entries + 8 * i + 4, 0);
+        }
+        void *give = nullptr;
+        uint32_t id = 0;
+        if (c.text != nullptr) {
+            ASSERT_EQ(ovGiveAlloc(strlen(c.text) + 1, &give, &id), OV_OK);
+            memcpy(give, c.text, strlen(c.text) + 1);
+        }
+        LprPut32(entries + 96, c.rc);
+        LprPut32(entries + 100, id);
+        ASSERT_EQ(drv.initPort(OV_PIPE_NONE, port), OV_OK);
+        ovEventPost(start);  // the result, on top of the start nobody took
+        EXPECT_EQ(drv.termPort(OV_PIPE_NONE, port), OV_OK);
+        uint32_t posts = 7;
+        EXPECT_EQ(ovEventQuery(start, &posts), OV_OK);
+        EXPECT_EQ(posts, 0u);  // reset by the driver
+        EXPECT_EQ(ovEventReset(term, nullptr), OV_OK);  // the end of the data was signalled
+        if (c.shown == nullptr) {
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_NE(seen[0].text.find(c.shown), std::string::npos) << seen[0].text;
+        }
+        EXPECT_EQ(ovSplRestartCount(port), restarts);  // cancelled: no restart
+        if (give != nullptr) {
+            ovShmClose(give);
+            ovGiveFree(id);
+        }
+    }
+    ovShmClose(table);
+    ovShmRemove("\\SHAREMEM\\LPRRC");
+    ovEventClose(start);
+    ovEventClose(term);
+    ovMutexClose(lock);
+}
+
 }  // namespace
