@@ -277,7 +277,8 @@ DkObject *dkclNewTerminalClass(const DkclTerminal *t, int major, int minor) {
 }
 
 OvHmod dkclTerminalModule(const DkclTerminal *t) {
-    // The class method runs on the class object, an instance of the metaclass.
-    return *t->classObject != nullptr ? moduleOf(t, *t->classObject)
-                                      : moduleByName(t);
+    // The module-wide handle itself (the one clsQueryModuleHandle caches):
+    // pages and lists take it without calling the method, so they print no
+    // trace line of their own.
+    return moduleByName(t);
 }

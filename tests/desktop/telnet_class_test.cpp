@@ -120,9 +120,13 @@ TEST_F(TelnetClass, TraceLinesOnlyWithTraceLevel) {
     dkclsQueryTitle(cls);
     DkObject *obj = dkNew(cls);
     dkAddProgramPage(obj, 0);
+    // A page insertion prints its own line only (no module-handle query).
+    auto add1 = reinterpret_cast<TelnetAddPageFn>(dkResolve(obj, TelnetClassData.AddTelnetNoteBookPage1));
+    add1(obj, 0);
     dkShellFreeObject(obj);
     // "file": line:<tab>In class:label <newline>, with the file's own line number.
-    const char *labels[] = {"M_Telnet:telnetM_dkclsQueryTitle", "Telnet:telnet_dkAddProgramPage"};
+    const char *labels[] = {"M_Telnet:telnetM_dkclsQueryTitle", "Telnet:telnet_dkAddProgramPage",
+                            "Telnet:telnet_AddTelnetNoteBookPage1"};
     size_t at = 0;
     for (const char *label : labels) {
         size_t end = gPrinted.find('\n', at);

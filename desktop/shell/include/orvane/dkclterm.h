@@ -92,8 +92,9 @@ DkPageId dkclAddPage4(DkObject *self, OvHwnd notebook);
 DkObject *dkclNewTerminalClass(const DkclTerminal *t, int major, int minor);
 DkObject *dkclNewTerminalMetaclass(const DkclTerminal *t, int major, int minor);
 
-/* The module handle of t: clsQueryModuleHandle on the class object once the
- * class exists, else the module looked up by name (both cached). */
+/* The module handle of t, the same cached value clsQueryModuleHandle
+ * answers (looked up by name when not cached yet), without calling the
+ * method. */
 OvHmod dkclTerminalModule(const DkclTerminal *t);
 
 #ifdef __cplusplus
