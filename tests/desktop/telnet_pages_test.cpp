@@ -210,6 +210,18 @@ TEST_F(TelnetPages, OddStoredSizeIsClampedAndShownAsOther) {
     EXPECT_EQ(r.parameters, " -k 1 -w 132 -h 24 h");
 }
 
+TEST_F(TelnetPages, UnsetSizeOpensAsTwentyFiveByEighty) {
+    // No size piece restores rows and columns 0, which stand for 25 x 80:
+    // opening the page must not turn them into a 24-row "Other:" size.
+    StoredRow r = withStored("HOSTTERMW.EXE", 3, " h", [](OvHwnd, OvHwnd nb) {
+        OvHwnd p2 = page(nb, 1);
+        EXPECT_TRUE(checked(p2, 111));
+        EXPECT_FALSE(checked(p2, 302));
+        EXPECT_FALSE(enabled(p2, 304));
+    });
+    EXPECT_EQ(r.parameters, " -k 1 h");
+}
+
 TEST_F(TelnetPages, UndoAndDefaultsOnTheSessionPage) {
     withStored("HOSTTERMW.EXE", 3, "-w 132 -h 43 h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p2 = page(nb, 1);
