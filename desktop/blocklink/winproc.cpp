@@ -48,8 +48,14 @@ void warnNoHost(OvHwnd page) {
 
 /* ---- page 1 ---- */
 
+// Window word of a page 1 that still waits for the focus it gives its host
+// field itself (at once, or when the page is first activated). That focus
+// is not an edit: Undo stays disabled as created. Later focus changes count.
+enum { kFirstFocusWord = OV_QWL_USER + 1 };
+
 void created1(OvHwnd page) {
     gPortPrevious = ovWinSubclass(ovWinFromId(page, BK_ID_PORT), portFilter);
+    ovWinSetPtr(page, kFirstFocusWord, reinterpret_cast<void *>(1));
     ovWinSetFocus(ovWinFromId(page, BK_ID_HOST));
 }
 
@@ -58,6 +64,13 @@ bool isEntry(uint32_t id) {
 }
 
 void control1(OvHwnd page, uint32_t id, uint32_t kind) {
+    bool firstNote = ovWinQueryPtr(page, kFirstFocusWord) != nullptr;
+    if (firstNote) {
+        ovWinSetPtr(page, kFirstFocusWord, nullptr);
+        if (id == BK_ID_HOST && kind == OV_NOTE_SETFOCUS) {
+            return;
+        }
+    }
     // Kind 1 is both a check-box click and an entry field getting the focus.
     if ((kind == OV_NOTE_CHANGE && isEntry(id)) || (kind == OV_NOTE_CLICKED && id != BK_ID_UNDO) ||
         kind == OV_NOTE_SPINCHANGE) {

@@ -39,6 +39,14 @@ TEST_F(TN3270Pages, NewObjectShowsEmptyPagesInTabOrder) {
         EXPECT_EQ(ovEntryQueryLimit(at(p1, BK_ID_PORT)), 4u);
         EXPECT_EQ(ovEntryQueryLimit(at(p1, BK_ID_TRANSLATION)), 12u);
         EXPECT_EQ(ovWinQueryFocus(), at(p1, BK_ID_HOST));
+        // The focus the page gives its host field is not an edit; an entry
+        // field the user moves to is.
+        EXPECT_FALSE(enabled(p1, BK_ID_UNDO));
+        ovUserFocus(at(p1, BK_ID_TRANSLATION));
+        EXPECT_TRUE(enabled(p1, BK_ID_UNDO));
+        ovUserClick(at(p1, BK_ID_UNDO));
+        ovUserFocus(at(p1, BK_ID_HOST));
+        EXPECT_TRUE(enabled(p1, BK_ID_UNDO));
         OvHwnd p2 = page(nb, 1);
         ASSERT_NE(p2, 0u);
         EXPECT_EQ(ovDlgQueryTemplateId(p2), 200u);
