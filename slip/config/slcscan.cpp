@@ -279,15 +279,26 @@ inline int getChar(FILE *file, bool plain, int *line, int *col) {
     return more ? ' ' : -1;
 }
 
+// True when `count` characters of the line buffer from index `from` on can
+// be copied into the token text at index `n` eight at a time: both buffers
+// have room for the whole of the last eight (what lands past the count is
+// overwritten or lies past the terminator).
+inline bool copiesInEights(int n, int from, int count) {
+    return from + count + 8 <= SLC_LINE_BUFFER && n + count + 8 <= SLC_TOKEN_MAX + 1;
+}
+
+inline void copyInEights(SlcToken *tok, int n, int from, int count) {
+    for (int i = 0; i < count; i += 8) {
+        memcpy(tok->text + n + i, rd.line + from + i, 8);
+    }
+}
+
 // Copies `count` characters of the line buffer, from index `from` on, into
-// the token text at index `n`: eight at a time when both buffers have room
-// for the whole of the last eight (what lands past the count is overwritten
-// or lies past the terminator), else with one memcpy.
+// the token text at index `n`: eight at a time where that fits, else with
+// one memcpy.
 inline void copyChars(SlcToken *tok, int n, int from, int count) {
-    if (from + count + 8 <= SLC_LINE_BUFFER && n + count + 8 <= SLC_TOKEN_MAX + 1) {
-        for (int i = 0; i < count; i += 8) {
-            memcpy(tok->text + n + i, rd.line + from + i, 8);
-        }
+    if (copiesInEights(n, from, count)) {
+        copyInEights(tok, n, from, count);
     } else {
         memcpy(tok->text + n, rd.line + from, static_cast<size_t>(count));
     }
@@ -568,14 +579,17 @@ inline bool tokenInPiece(SlcToken *tok, int *line, int *col) {
     default:   // a quote or backslash in the word, or the end of the piece
         return false;
     }
-    if (count > SLC_TOKEN_MAX) {
+    // Longer words (and those near the end of the buffer) go the general
+    // way, which keeps this path free of calls.
+    const int from = static_cast<int>(start - rd.line);
+    if (!copiesInEights(0, from, count)) {
         return false;
     }
     if (endKind == kKindDelimiter) {
         rd.held = p[-1];
     }
     rd.runGoesOn = runGoesOn;
-    copyChars(tok, 0, static_cast<int>(start - rd.line), count);
+    copyInEights(tok, 0, from, count);
     endToken(tok, SLC_TOK_WORD, count);
     rd.pos = static_cast<int>(p - rd.line);
     rd.colNo = colNo;
