@@ -39,42 +39,45 @@ bool isFifo(int fd) {
 // A write to a pipe without reader raises SIGPIPE; the caller wants the
 // error code instead. The signal is blocked for the call and a signal it
 // raised is taken off the thread again, leaving the process's handlers alone.
-ssize_t writeNoSignal(int fd, const void *buf, size_t size) {
-    sigset_t pipeSet, old;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+struct PipeSignalHold {
+    sigset_t pipeSet;
+    sigset_t old;
+    bool wasPending;
+};
+
+void holdPipeSignal(PipeSignalHold *hold) {
+    sigemptyset(&hold->pipeSet);
+    sigaddset(&hold->pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &hold->pipeSet, &hold->old);
     sigset_t pendingBefore;
     sigpending(&pendingBefore);
-    bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
-    ssize_t n = write(fd, buf, size);
-    int err = errno;
-    if (n < 0 && err == EPIPE && !wasPending) {
+    hold->wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+}
+
+// Ends the hold after a call that returned n with errno err; errno is err again.
+void releasePipeSignal(PipeSignalHold *hold, ssize_t n, int err) {
+    if (n < 0 && err == EPIPE && !hold->wasPending) {
         struct timespec zero = {0, 0};
-        sigtimedwait(&pipeSet, nullptr, &zero);
+        sigtimedwait(&hold->pipeSet, nullptr, &zero);
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    pthread_sigmask(SIG_SETMASK, &hold->old, nullptr);
     errno = err;
+}
+
+ssize_t writeNoSignal(int fd, const void *buf, size_t size) {
+    PipeSignalHold hold;
+    holdPipeSignal(&hold);
+    ssize_t n = write(fd, buf, size);
+    releasePipeSignal(&hold, n, errno);
     return n;
 }
 
 // splice() into a pipe, with SIGPIPE kept off like writeNoSignal.
 ssize_t spliceNoSignal(int in, int out, size_t size) {
-    sigset_t pipeSet, old;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    sigset_t pendingBefore;
-    sigpending(&pendingBefore);
-    bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    PipeSignalHold hold;
+    holdPipeSignal(&hold);
     ssize_t n = splice(in, nullptr, out, nullptr, size, SPLICE_F_MOVE | SPLICE_F_MORE);
-    int err = errno;
-    if (n < 0 && err == EPIPE && !wasPending) {
-        struct timespec zero = {0, 0};
-        sigtimedwait(&pipeSet, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = err;
+    releasePipeSignal(&hold, n, errno);
     return n;
 }
 
@@ -84,6 +87,21 @@ constexpr size_t kSpliceChunk = 4 << 20;
 bool readerGone(int fd) {
     struct pollfd p = {fd, 0, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0;
+}
+
+// A platform wait as poll() takes it: scaled, and -1 for ever.
+int pollTimeout(int64_t timeoutMs) {
+    int64_t wait = ovScaledMs(timeoutMs);
+    return wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
+}
+
+// One wait for data on a read handle; an interrupted wait counts as over.
+OvRc waitReadable(int h, int64_t timeoutMs) {
+    struct pollfd p = {h, POLLIN, 0};
+    if (poll(&p, 1, pollTimeout(timeoutMs)) < 0 && errno != EINTR) {
+        return ovErrorFromErrno(errno);
+    }
+    return OV_OK;
 }
 
 void napMicros(long us) {
@@ -177,11 +195,9 @@ extern "C" OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64
         }
         // One wait for the first octet, then whatever the next read gives.
         waited = true;
-        int64_t wait = ovScaledMs(timeoutMs);
-        int ms = wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
-        struct pollfd p = {h, POLLIN, 0};
-        if (poll(&p, 1, ms) < 0 && errno != EINTR) {
-            return ovErrorFromErrno(errno);
+        OvRc rc = waitReadable(h, timeoutMs);
+        if (rc != OV_OK) {
+            return rc;
         }
     }
 }
@@ -190,8 +206,7 @@ extern "C" OvRc ovPipeWait(OvHpipe h, int64_t timeoutMs) {
     if (h < 0) {
         return OV_ERROR_INVALID_HANDLE;
     }
-    int64_t wait = ovScaledMs(timeoutMs);
-    int ms = wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
+    int ms = pollTimeout(timeoutMs);
     struct pollfd p = {h, POLLIN, 0};
     int r;
     do {
@@ -237,11 +252,9 @@ extern "C" OvRc ovPipeReadToFile(OvHpipe h, int fd, size_t size, size_t *got, in
             return OV_ERROR_TIMEOUT;
         }
         waited = true;
-        int64_t wait = ovScaledMs(timeoutMs);
-        int ms = wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
-        struct pollfd p = {h, POLLIN, 0};
-        if (poll(&p, 1, ms) < 0 && errno != EINTR) {
-            return ovErrorFromErrno(errno);
+        OvRc rc = waitReadable(h, timeoutMs);
+        if (rc != OV_OK) {
+            return rc;
         }
     }
 }
