@@ -328,28 +328,10 @@ bool ovBtnQueryCheck(OvHwnd hwnd) {
 OvHwnd ovBtnQueryCheckedRadio(OvHwnd anyInGroup) {
     OV_WIN_LOCK;
     Win *w = findOf(anyInGroup, {OV_CLASS_RADIO});
-    Win *p = w != nullptr ? findQuiet(w->parent) : nullptr;
-    if (p == nullptr) {
+    if (w == nullptr) {
         return 0;
     }
-    auto &kids = p->children;
-    long at = std::find(kids.begin(), kids.end(), anyInGroup) - kids.begin();
-    long first = at;
-    while (first > 0) {
-        Win *c = findQuiet(kids[first]);
-        if (c != nullptr && (c->style & OV_WS_GROUP)) {
-            break;
-        }
-        --first;
-    }
-    for (long i = first; i < (long)kids.size(); ++i) {
-        Win *c = findQuiet(kids[i]);
-        if (c == nullptr) {
-            continue;
-        }
-        if (i > first && (c->style & OV_WS_GROUP)) {
-            break;
-        }
+    for (Win *c : radioGroup(*w)) {
         if (c->cls == OV_CLASS_RADIO && c->checked) {
             return c->h;
         }

@@ -100,6 +100,9 @@ bool userSpin(OvHwnd h, int32_t steps);
 
 // Text of entry-like controls with the limit applied; notifies change.
 bool setTextCut(OvHwnd h, const std::string &text, bool notify);
+// The controls of w's group in order: from the OV_WS_GROUP control at or
+// before w to before the next OV_WS_GROUP control; empty without a parent.
+std::vector<Win *> radioGroup(const Win &w);
 // Applies a radio group rule after h was checked.
 void uncheckGroupSiblings(OvHwnd h);
 

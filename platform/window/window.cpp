@@ -133,19 +133,14 @@ std::vector<OvHwnd> tabOrder(OvHwnd frame, bool tabStopsOnly) {
     return (tabStopsOnly && !stops.empty()) ? stops : all;
 }
 
-void uncheckGroupSiblings(OvHwnd h) {
-    Win *w = findQuiet(h);
-    if (w == nullptr || w->cls != OV_CLASS_RADIO) {
-        return;
-    }
-    Win *p = findQuiet(w->parent);
+std::vector<Win *> radioGroup(const Win &w) {
+    std::vector<Win *> group;
+    Win *p = findQuiet(w.parent);
     if (p == nullptr) {
-        return;
+        return group;
     }
     auto &kids = p->children;
-    auto at = std::find(kids.begin(), kids.end(), h) - kids.begin();
-    // The group runs from the OV_WS_GROUP control at or before h to before the
-    // next OV_WS_GROUP control.
+    long at = std::find(kids.begin(), kids.end(), w.h) - kids.begin();
     long first = at;
     while (first > 0) {
         Win *c = findQuiet(kids[first]);
@@ -162,6 +157,17 @@ void uncheckGroupSiblings(OvHwnd h) {
         if (i > first && (c->style & OV_WS_GROUP)) {
             break;
         }
+        group.push_back(c);
+    }
+    return group;
+}
+
+void uncheckGroupSiblings(OvHwnd h) {
+    Win *w = findQuiet(h);
+    if (w == nullptr || w->cls != OV_CLASS_RADIO) {
+        return;
+    }
+    for (Win *c : radioGroup(*w)) {
         if (c->h != h && c->cls == OV_CLASS_RADIO && c->checked) {
             c->checked = false;
             notifyChanged(c->h, OV_CHANGE_STATE);
