@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "daemon.h"
 #include "handoff.h"
 #include "orvane/shm.h"
 #include "relayd.h"
@@ -34,19 +35,6 @@ constexpr int kMaxPorts = 100;
 int usage() {
     fprintf(stderr, "usage: jobrelayd [-P port]... [-l lpd-port] [-p pid-file]\n");
     return 2;
-}
-
-bool writePidFile(const char *path) {
-    char tmp[4096];
-    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= static_cast<int>(sizeof tmp)) {
-        return false;
-    }
-    FILE *f = fopen(tmp, "w");
-    if (f == nullptr) {
-        return false;
-    }
-    fprintf(f, "%ld\n", static_cast<long>(getpid()));
-    return fclose(f) == 0 && rename(tmp, path) == 0;
 }
 }  // namespace
 
@@ -77,13 +65,9 @@ int main(int argc, char **argv) {
         names.push_back(kDefaultPort);
     }
 
-    // Stop signals are taken by sigwait below; every thread inherits the mask.
+    // Stop signals are waited for below; every thread inherits the mask.
     sigset_t stopSet;
-    sigemptyset(&stopSet);
-    sigaddset(&stopSet, SIGTERM);
-    sigaddset(&stopSet, SIGINT);
-    sigaddset(&stopSet, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+    daemonBlockStopSignals(&stopSet);
     signal(SIGPIPE, SIG_IGN);
 
     // The pipes come first: a live daemon still holds them, and then nothing
@@ -112,13 +96,12 @@ int main(int argc, char **argv) {
     std::atomic<bool> stop{false};
     RelayConfig cfg = {static_cast<uint8_t *>(table), tableSize, static_cast<uint16_t>(lpdPort), &stop};
     int exitCode = 1;
-    if (ok && (pidFile == nullptr || writePidFile(pidFile))) {
+    if (ok && (pidFile == nullptr || daemonWritePidFile(pidFile))) {
         std::vector<std::thread> threads;
         for (RelayPort &p : ports) {
             threads.emplace_back(relayServe, &p, &cfg);
         }
-        int sig = 0;
-        sigwait(&stopSet, &sig);
+        daemonWaitStop(&stopSet);
         stop.store(true);
         for (std::thread &t : threads) {
             t.join();

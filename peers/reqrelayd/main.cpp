@@ -16,6 +16,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "daemon.h"
 #include "orvane/sem.h"
 #include "orvane/shm.h"
 
@@ -37,20 +38,6 @@ bool parseId(const char *s, int32_t *out) {
     }
     *out = static_cast<int32_t>(v);
     return true;
-}
-
-bool writePidFile(const char *path) {
-    char tmp[4096];
-    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= static_cast<int>(sizeof tmp)) {
-        return false;
-    }
-    FILE *f = fopen(tmp, "w");
-    if (f == nullptr) {
-        return false;
-    }
-    fprintf(f, "%ld\n", static_cast<long>(getpid()));
-    // Renamed into place so a reader never sees a half-written file.
-    return fclose(f) == 0 && rename(tmp, path) == 0;
 }
 }  // namespace
 
@@ -74,11 +61,7 @@ int main(int argc, char **argv) {
 
     // Block the stop signals before anything exists, then wait for one.
     sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGHUP);
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    daemonBlockStopSignals(&stop);
 
     void *base = nullptr;
     OvRc rc = ovShmCreate(kSegmentName, kSegmentSize, &base);
@@ -102,12 +85,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     int status = 0;
-    if (pidFile != nullptr && !writePidFile(pidFile)) {
+    if (pidFile != nullptr && !daemonWritePidFile(pidFile)) {
         fprintf(stderr, "reqrelayd: cannot write %s\n", pidFile);
         status = 1;
     } else {
-        int sig = 0;
-        sigwait(&stop, &sig);
+        daemonWaitStop(&stop);
     }
     ovMutexClose(sem);
     ovMutexRemove(kSemName);
