@@ -23,27 +23,6 @@ long long nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void applyEnv(const std::vector<std::string> &env) {
-    for (const std::string &kv : env) {
-        size_t eq = kv.find('=');
-        if (eq == std::string::npos) {
-            unsetenv(kv.c_str());
-        } else {
-            setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
-        }
-    }
-}
-
-[[noreturn]] void execArgv(const std::vector<std::string> &argv) {
-    std::vector<char *> args;
-    for (const std::string &a : argv) {
-        args.push_back(const_cast<char *>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
-
 // Collects a child that has ended; -1 while it runs.
 int reap(pid_t pid, bool block) {
     int status = 0;
@@ -140,13 +119,10 @@ bool TermRun::start(const std::vector<std::string> &argv, const std::vector<std:
     }
     tcgetattr(master, &initial);
     fcntl(master, F_SETFD, FD_CLOEXEC);
-    pid = fork();
-    if (pid == 0) {
+    pid = ovSpawn(argv, env, [&] {
         close(master);
         login_tty(slave);  // new session, the pty its controlling terminal
-        applyEnv(env);
-        execArgv(argv);
-    }
+    });
     close(slave);
     return pid > 0;
 }
@@ -267,21 +243,18 @@ TermRun::~TermRun() {
 bool SlipdRun::start(const std::string &log, const std::vector<std::string> &env,
                      const std::vector<std::string> &args, int delayMs) {
     logPath = log;
-    pid = fork();
-    if (pid == 0) {
+    std::vector<std::string> argv = {ovBin("slipd"), "-l", logPath};
+    if (delayMs > 0) {
+        argv.push_back("-s");
+        argv.push_back(std::to_string(delayMs));
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid = ovSpawn(argv, env, [] {
         int null = ::open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         setpgid(0, 0);
-        applyEnv(env);
-        std::vector<std::string> argv = {ovBin("slipd"), "-l", logPath};
-        if (delayMs > 0) {
-            argv.push_back("-s");
-            argv.push_back(std::to_string(delayMs));
-        }
-        argv.insert(argv.end(), args.begin(), args.end());
-        execArgv(argv);
-    }
+    });
     if (pid < 0) {
         return false;
     }

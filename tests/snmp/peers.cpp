@@ -51,8 +51,7 @@ std::string textOf(const std::vector<uint32_t> &arcs) {
 
 pid_t spawnLogged(const std::vector<std::string> &argv, const std::string &logPath,
                   const std::vector<std::string> &env) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    return ovSpawn(argv, env, [&] {
         int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         int null = open("/dev/null", O_RDONLY);
         if (fd >= 0) {
@@ -62,19 +61,7 @@ pid_t spawnLogged(const std::vector<std::string> &argv, const std::string &logPa
         if (null >= 0) {
             dup2(null, 0);
         }
-        for (const std::string &kv : env) {
-            size_t eq = kv.find('=');
-            setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
-        }
-        std::vector<char *> args;
-        for (const std::string &a : argv) {
-            args.push_back(const_cast<char *>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
+    });
 }
 
 int stopProcess(pid_t pid, int timeoutMs) {

@@ -63,6 +63,33 @@ std::string OvTempEnv::writeFile(const std::string &name, const std::string &con
     return p;
 }
 
+pid_t ovSpawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+              const std::function<void()> &inChild) {
+    pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    if (inChild) {
+        inChild();
+    }
+    // "NAME=value" sets NAME; a bare "NAME" removes it.
+    for (const std::string &kv : env) {
+        size_t eq = kv.find('=');
+        if (eq == std::string::npos) {
+            unsetenv(kv.c_str());
+        } else {
+            setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
+        }
+    }
+    std::vector<char *> args;
+    for (const std::string &a : argv) {
+        args.push_back(const_cast<char *>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 OvRunResult ovRun(const std::vector<std::string> &argv, const std::string &input,
                   const std::vector<std::string> &env, int timeoutSec) {
     OvRunResult r;
@@ -70,8 +97,7 @@ OvRunResult ovRun(const std::vector<std::string> &argv, const std::string &input
     if (pipe(inP) != 0 || pipe(outP) != 0 || pipe(errP) != 0) {
         return r;
     }
-    pid_t pid = fork();
-    if (pid == 0) {
+    pid_t pid = ovSpawn(argv, env, [&] {
         dup2(inP[0], 0);
         dup2(outP[1], 1);
         dup2(errP[1], 2);
@@ -79,22 +105,7 @@ OvRunResult ovRun(const std::vector<std::string> &argv, const std::string &input
             close(fd);
         }
         setpgid(0, 0);
-        for (const std::string &kv : env) {
-            size_t eq = kv.find('=');
-            if (eq == std::string::npos) {
-                unsetenv(kv.c_str());
-            } else {
-                setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
-            }
-        }
-        std::vector<char *> args;
-        for (const std::string &a : argv) {
-            args.push_back(const_cast<char *>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    });
     close(inP[0]);
     close(outP[1]);
     close(errP[1]);

@@ -4,9 +4,13 @@
 // platform's runtime directory, system profile and desktop store into it, so
 // tests running in parallel never meet; it also keeps dialogs headless
 // (ORVANE_DISPLAY=none) even where $DISPLAY is set. ovRun starts a real program with
-// arguments, standard input and extra environment, and collects its output.
+// arguments, standard input and extra environment, and collects its output;
+// ovSpawn starts one the same way and leaves it running.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,13 @@ struct OvRunResult {
 // standard input and closing it. Kills the program after timeoutSec.
 OvRunResult ovRun(const std::vector<std::string> &argv, const std::string &input = "",
                   const std::vector<std::string> &env = {}, int timeoutSec = 60);
+
+// Starts argv[0] (a path, or a name searched on PATH) in a child process
+// with the current environment plus `env`, by the rules of ovRun. `inChild`,
+// when given, runs in the child first (standard handles, session, process
+// group). Returns the child's pid, or -1; the caller collects the child.
+pid_t ovSpawn(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+              const std::function<void()> &inChild = nullptr);
 
 // Path of a built program in build/bin, of a built library in build/lib, and
 // of a file in the source tree.

@@ -272,8 +272,7 @@ void X11Fixture::start(const std::vector<std::string> &argv, const std::vector<s
     std::vector<std::string> all = displayEnv();
     all.insert(all.end(), env.begin(), env.end());
     std::string out = path("prog.out"), err = path("prog.err");
-    prog_ = fork();
-    if (prog_ == 0) {
+    prog_ = ovSpawn(argv, all, [&] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -281,22 +280,7 @@ void X11Fixture::start(const std::vector<std::string> &argv, const std::vector<s
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
-        for (const std::string &kv : all) {
-            size_t eq = kv.find('=');
-            if (eq == std::string::npos) {
-                unsetenv(kv.c_str());
-            } else {
-                setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
-            }
-        }
-        std::vector<char *> args;
-        for (const std::string &a : argv) {
-            args.push_back(const_cast<char *>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    });
     ASSERT_GT(prog_, 0);
 }
 
