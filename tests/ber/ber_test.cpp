@@ -8,34 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "octets.h"
 #include "orvane/ber.h"
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-// One TLV with a definite length in the shortest form.
-Bytes T(unsigned char tag, const Bytes &content) {
-    Bytes out{tag};
-    size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<unsigned char>(n));
-    } else if (n < 0x100) {
-        out.insert(out.end(), {0x81, static_cast<unsigned char>(n)});
-    } else {
-        out.insert(out.end(), {0x82, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)});
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-Bytes S(const std::string &s) { return Bytes(s.begin(), s.end()); }
-
 const Bytes kSysDescrOid = {0x2b, 6, 1, 2, 1, 1, 1, 0};  // 1.3.6.1.2.1.1.1.0
 Bytes vb(const Bytes &oid, const Bytes &value) { return T(0x30, cat({T(0x06, oid), value})); }
 Bytes pdu(unsigned char tag, const Bytes &reqid, const Bytes &status, const Bytes &index, const Bytes &binds) {
@@ -43,16 +19,6 @@ Bytes pdu(unsigned char tag, const Bytes &reqid, const Bytes &status, const Byte
 }
 Bytes message(const Bytes &pdus) { return T(0x30, cat({T(0x02, {0}), T(0x04, S("public")), pdus})); }
 Bytes response(const Bytes &binds) { return message(pdu(0xA2, {0x12, 0x34}, {0}, {0}, binds)); }
-
-std::string hex(const Bytes &b) {
-    std::string s;
-    char buf[4];
-    for (unsigned char c : b) {
-        snprintf(buf, sizeof buf, "%02x ", c);
-        s += buf;
-    }
-    return s;
-}
 
 // Reads one element and decodes it; the message or NULL.
 SnmpMessage *decode(const Bytes &in, int *psErr = nullptr) {

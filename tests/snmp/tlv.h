@@ -1,37 +1,12 @@
 // Building SNMPv1 datagrams octet by octet for the tests, independently of
-// the codec under test: one TLV helper and a few shorthands.
+// the codec under test: shorthands for the SNMP types on top of the TLV
+// helper of octets.h.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<unsigned char>;
-
-// One TLV with a definite length in the shortest form.
-inline Bytes T(unsigned char tag, const Bytes &content) {
-    Bytes out{tag};
-    size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<unsigned char>(n));
-    } else if (n < 0x100) {
-        out.insert(out.end(), {0x81, static_cast<unsigned char>(n)});
-    } else {
-        out.insert(out.end(), {0x82, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)});
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-
-inline Bytes S(const std::string &s) { return Bytes(s.begin(), s.end()); }
+#include "octets.h"
 
 // Contents octets of an INTEGER in the shortest two's complement form.
 inline Bytes intBytes(int64_t v) {
