@@ -21,46 +21,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-namespace {
+#include "dpi_octets.h"
 
-using Bytes = std::vector<unsigned char>;
+namespace {
 
 constexpr int kWaitMs = 10000;
 const char kSubtree[] = "1.3.6.1.4.1.4242.1.";
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-
-Bytes text(const std::string &s) {
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-}
-
-Bytes varBind(const std::string &oid, unsigned type, const Bytes &value) {
-    return cat({text(oid),
-                {(unsigned char)type, (unsigned char)(value.size() >> 8),
-                 (unsigned char)value.size()},
-                value});
-}
-
-// A DPI packet of protocol 2.1 release 1.
-Bytes packet(unsigned type, const Bytes &body) {
-    const size_t len = body.size() + 4;
-    return cat({{(unsigned char)(len >> 8), (unsigned char)len, 2, 1, 1, (unsigned char)type},
-                body});
-}
-
-std::string hex(const Bytes &b) {
+// Each octet as two hex digits, run together.
+std::string hexRun(const Bytes &b) {
     std::string s;
     char buf[4];
     for (unsigned char c : b) {
@@ -80,16 +52,6 @@ void waitReadable(int sock, const char *what) {
     if (poll(&p, 1, kWaitMs) <= 0) {
         fail(std::string("no ") + what + " within 10 s");
     }
-}
-
-// The dpiPort request for community, as it must arrive.
-Bytes portRequest(const std::string &community) {
-    const unsigned n = (unsigned)community.size();
-    return cat({{0x30, (unsigned char)(n + 34), 0x02, 0x01, 0x00, 0x04, (unsigned char)n},
-                Bytes(community.begin(), community.end()),
-                {0xA0, 0x1B, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x10,
-                 0x30, 0x0E, 0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x02, 0x02, 0x01, 0x01,
-                 0x00, 0x05, 0x00}});
 }
 
 // The GetResponse carrying port as a BER INTEGER (a leading 00 keeps it positive).
@@ -119,8 +81,8 @@ void answerPortQuery(int udp, const std::string &community, unsigned port) {
         fail("port query could not be read");
     }
     const Bytes got(buf, buf + n);
-    if (got != portRequest(community)) {
-        fail("port query: expected " + hex(portRequest(community)) + " got " + hex(got));
+    if (got != dpiPortRequest(community)) {
+        fail("port query: expected " + hexRun(dpiPortRequest(community)) + " got " + hexRun(got));
     }
     const Bytes answer = portAnswer(community, port);
     sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fl);
@@ -151,7 +113,7 @@ Bytes readPacket(int sock, const char *what) {
 void expectPacket(int sock, const char *what, const Bytes &expect) {
     const Bytes got = readPacket(sock, what);
     if (got != expect) {
-        fail(std::string(what) + ": expected " + hex(expect) + " got " + hex(got));
+        fail(std::string(what) + ": expected " + hexRun(expect) + " got " + hexRun(got));
     }
 }
 

@@ -24,16 +24,6 @@ namespace {
 // 3000 ms waits become 150 ms: short, yet long enough for a loaded machine.
 constexpr const char *kTimeScale = "20";
 
-// The request for a community, as the agent must receive it.
-Bytes request(const std::string &community) {
-    const unsigned n = (unsigned)community.size();
-    return cat({{0x30, (unsigned char)(n + 34), 0x02, 0x01, 0x00, 0x04, (unsigned char)n},
-                Bytes(community.begin(), community.end()),
-                {0xA0, 0x1B, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x10,
-                 0x30, 0x0E, 0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x02, 0x02, 0x01, 0x01,
-                 0x00, 0x05, 0x00}});
-}
-
 // A scripted agent on 127.0.0.1:161: records every datagram and answers the
 // answerOn-th one (1-based; 0 never) with `answer`.
 class Responder {
@@ -140,7 +130,7 @@ TEST_F(DpiPortQuery, RequestOctetsAndPortFromTheLastTwoOctets) {
     EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), 1025);
     const std::vector<Bytes> got = agent.received(1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], request("public")) << hex(got[0]);
+    EXPECT_EQ(got[0], dpiPortRequest("public")) << hex(got[0]);
     EXPECT_EQ(got[0].size(), 42u);
     EXPECT_EQ(got[0][1], 0x28);
     EXPECT_EQ(got[0][6], 6);
@@ -163,7 +153,7 @@ TEST_F(DpiPortQuery, SilentAgentGivesMinusOneAfterThreeWaits) {
     const std::vector<Bytes> got = agent.received(3);
     EXPECT_EQ(got.size(), 3u);
     for (const Bytes &d : got) {
-        EXPECT_EQ(d, request("public"));
+        EXPECT_EQ(d, dpiPortRequest("public"));
     }
 }
 
@@ -188,7 +178,7 @@ TEST_F(DpiPortQuery, CommunityLengthLimit) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].size(), 129u);
     EXPECT_EQ(got[0][1], 127);
-    EXPECT_EQ(got[0], request(longest));
+    EXPECT_EQ(got[0], dpiPortRequest(longest));
     EXPECT_EQ(query_DPI_port("127.0.0.1", std::string(94, 'c').c_str()), -1);
     EXPECT_EQ(query_DPI_port("127.0.0.1", std::string(2000, 'c').c_str()), -1);
     EXPECT_EQ(agent.received(2).size(), 1u);  // nothing sent for those

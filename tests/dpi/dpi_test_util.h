@@ -1,5 +1,5 @@
-// Helpers shared by the DPI tests: octet vectors for packets and var binds,
-// a hex dump for mismatches, and capture of standard output and error.
+// Helpers shared by the DPI tests: the packets of dpi_octets.h, a few more
+// octet shorthands, and capture of standard output and error.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdint.h>
@@ -8,49 +8,15 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<unsigned char>;
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-
-// A text with its NUL.
-inline Bytes text(const std::string &s) {
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-}
+#include "dpi_octets.h"
 
 inline Bytes be32(uint32_t v) {
     return {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8),
             (unsigned char)v};
 }
-
-// One var bind on the wire.
-inline Bytes varBind(const std::string &oid, unsigned type, const Bytes &value) {
-    return cat({text(oid), {(unsigned char)type, (unsigned char)(value.size() >> 8),
-                            (unsigned char)value.size()},
-                value});
-}
-
-// A whole packet: length field, version octets, type, body.
-inline Bytes packet(unsigned major, unsigned minor, unsigned release, unsigned type,
-                    const Bytes &body) {
-    const size_t len = body.size() + 4;
-    return cat({{(unsigned char)(len >> 8), (unsigned char)len, (unsigned char)major,
-                 (unsigned char)minor, (unsigned char)release, (unsigned char)type},
-                body});
-}
-
-inline Bytes packet(unsigned type, const Bytes &body) { return packet(2, 1, 1, type, body); }
 
 // The octets of a built packet (2 + its length field), or empty for NULL.
 inline Bytes built(const unsigned char *p) {
@@ -58,16 +24,6 @@ inline Bytes built(const unsigned char *p) {
         return {};
     }
     return Bytes(p, p + 2 + ((size_t)p[0] << 8 | p[1]));
-}
-
-inline std::string hex(const Bytes &b) {
-    std::string s;
-    char buf[4];
-    for (unsigned char c : b) {
-        snprintf(buf, sizeof buf, "%02x ", c);
-        s += buf;
-    }
-    return s;
 }
 
 // Redirects standard output and error into files while it lives; take()
