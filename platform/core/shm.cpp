@@ -70,6 +70,23 @@ OvRc mapExisting(const char *path, void **base, size_t *size) {
     return rc;
 }
 
+// Creates the object file at path and maps it; removes the file again when
+// the mapping cannot be recorded. *base is set only on success.
+OvRc mapNew(const char *path, size_t size, void **base) {
+    void *map = nullptr;
+    OvRc rc = ovObjCreate(path, size, nullptr, nullptr, &map);
+    if (rc == OV_OK) {
+        rc = remember(map, size);
+        if (rc != OV_OK) {
+            unlink(path);
+        }
+    }
+    if (rc == OV_OK) {
+        *base = map;
+    }
+    return rc;
+}
+
 OvRc givePath(uint32_t id, char *out, size_t outSize) {
     char name[16];
     snprintf(name, sizeof name, "%08x", static_cast<unsigned>(id));
@@ -84,18 +101,8 @@ extern "C" OvRc ovShmCreate(const char *name, size_t size, void **base) {
     }
     char path[OV_MAX_PATH];
     OvRc rc = ovObjectPath("shm", name, path, sizeof path);
-    void *map = nullptr;
     if (rc == OV_OK) {
-        rc = ovObjCreate(path, size, nullptr, nullptr, &map);
-    }
-    if (rc == OV_OK) {
-        rc = remember(map, size);
-        if (rc != OV_OK) {
-            unlink(path);
-        }
-    }
-    if (rc == OV_OK) {
-        *base = map;
+        rc = mapNew(path, size, base);
     }
     return rc;
 }
@@ -157,18 +164,10 @@ extern "C" OvRc ovGiveAlloc(size_t size, void **base, uint32_t *id) {
             continue;  // 0 means "no memory" in the daemons' tables
         }
         rc = givePath(candidate, path, sizeof path);
-        void *map = nullptr;
         if (rc == OV_OK) {
-            rc = ovObjCreate(path, size, nullptr, nullptr, &map);
+            rc = mapNew(path, size, base);
         }
         if (rc == OV_OK) {
-            rc = remember(map, size);
-            if (rc != OV_OK) {
-                unlink(path);
-            }
-        }
-        if (rc == OV_OK) {
-            *base = map;
             *id = candidate;
         }
     }
