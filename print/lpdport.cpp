@@ -52,16 +52,21 @@ void setPortName(PLPDPORT rec, const char *name) {
     memset(rec->PortName, 0, sizeof rec->PortName);
     memcpy(rec->PortName, name, len);
 }
-}  // namespace
 
-extern "C" OvRc LpdAddPort(const char *portName) {
-    char app[LPD_APPNAME_SIZE];
+// Makes the port's application name and opens the profile it lives in.
+OvRc openPortApp(const char *portName, char app[LPD_APPNAME_SIZE], OvProfile **prf) {
     OvRc rc = makeAppName(portName, app);
     if (rc != OV_OK) {
         return rc;
     }
+    return ovProfileOpen(nullptr, prf);
+}
+}  // namespace
+
+extern "C" OvRc LpdAddPort(const char *portName) {
+    char app[LPD_APPNAME_SIZE];
     OvProfile *prf = nullptr;
-    rc = ovProfileOpen(nullptr, &prf);
+    OvRc rc = openPortApp(portName, app, &prf);
     if (rc != OV_OK) {
         return rc;
     }
@@ -77,11 +82,8 @@ extern "C" OvRc LpdAddPort(const char *portName) {
 
 extern "C" OvRc LpdRemovePort(const char *portName) {
     char app[LPD_APPNAME_SIZE];
-    if (makeAppName(portName, app) != OV_OK) {
-        return OV_OK;
-    }
     OvProfile *prf = nullptr;
-    if (ovProfileOpen(nullptr, &prf) != OV_OK) {
+    if (openPortApp(portName, app, &prf) != OV_OK) {
         return OV_OK;
     }
     IniWriteString(prf, app, nullptr, 0, nullptr);
@@ -131,12 +133,8 @@ extern "C" OvRc LpdSetPort(PLPDPORT rec, const char *controlFile, const char *sp
     memcpy(name, rec->PortName, len);
     name[len] = '\0';
     char app[LPD_APPNAME_SIZE];
-    OvRc rc = makeAppName(name, app);
-    if (rc != OV_OK) {
-        return rc;
-    }
     OvProfile *prf = nullptr;
-    rc = ovProfileOpen(nullptr, &prf);
+    OvRc rc = openPortApp(name, app, &prf);
     if (rc != OV_OK) {
         return rc;
     }
