@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <thread>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -49,6 +50,19 @@ bool LinePty::open() {
     tcsetattr(slave, TCSANOW, &t);
     path = ttyname(slave);
     return true;
+}
+
+void LineToolTest::SetUp() {
+    OvTempEnv::SetUp();
+    ASSERT_TRUE(line.open());
+    mkdir(path("etc").c_str(), 0755);
+}
+
+OvRunResult LineToolTest::runTool(const std::string &tool, const std::vector<std::string> &args,
+                                  const std::string &input, const std::vector<std::string> &env) {
+    std::vector<std::string> argv = {ovBin(tool)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return ovRun(argv, input, env, 30);
 }
 
 LinePty::~LinePty() {

@@ -8,12 +8,16 @@
 // TermRun starts a program on a pseudo-terminal of its own, as its
 // controlling terminal, standard input, output and error: the test types on
 // the master and reads the screen from it. SlipdRun is the line driver's
-// stand-in, a real process with a log.
+// stand-in, a real process with a log. LineToolTest is the fixture of the
+// line tools' tests: a scratch environment with a line and a configuration
+// directory.
 #pragma once
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
 #include <vector>
+
+#include "ovtest.h"
 
 struct LinePty {
     int master = -1;
@@ -21,6 +25,19 @@ struct LinePty {
     std::string path;   // the slave's device path
     bool open();
     ~LinePty();
+};
+
+// A scratch environment with a line open and an "etc" directory for
+// slip.cfg.
+class LineToolTest : public OvTempEnv {
+protected:
+    void SetUp() override;
+    // Writes etc/slip.cfg.
+    void config(const std::string &text) { writeFile("etc/slip.cfg", text); }
+    // Runs the built tool with args, input and env entries.
+    OvRunResult runTool(const std::string &tool, const std::vector<std::string> &args, const std::string &input,
+                        const std::vector<std::string> &env);
+    LinePty line;
 };
 
 // Reads from fd until `want` octets have come or waitMs has passed.

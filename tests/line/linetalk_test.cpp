@@ -39,24 +39,16 @@ std::string keyTable(const std::string &shown) {
            "+------------+--------------------------------------------+\n";
 }
 
-class LineTalk : public OvTempEnv {
+class LineTalk : public LineToolTest {
 protected:
-    void SetUp() override {
-        OvTempEnv::SetUp();
-        ASSERT_TRUE(line.open());
-        mkdir(path("etc").c_str(), 0755);
-    }
-    void config(const std::string &text) { writeFile("etc/slip.cfg", text); }
     std::vector<std::string> env(const std::string &scale = "20") const {
         return {"ORVANE_COM1=" + line.path, "ORVANE_TIME_SCALE=" + scale, "ETC=" + path("etc"), "SLIP.COM"};
     }
     OvRunResult run(const std::vector<std::string> &args, const std::string &input = "",
                     const std::vector<std::string> &extra = {}, const std::string &scale = "20") {
-        std::vector<std::string> argv = {ovBin("linetalk")};
-        argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> e = env(scale);
         e.insert(e.end(), extra.begin(), extra.end());
-        return ovRun(argv, input, e, 30);
+        return runTool("linetalk", args, input, e);
     }
     // Starts linetalk on a terminal of its own.
     void startOnTerminal(const std::vector<std::string> &args, const std::vector<std::string> &extra = {}) {
@@ -73,7 +65,6 @@ protected:
         EXPECT_TRUE(sameTermios(term.initial, term.now())) << "terminal left changed";
     }
 
-    LinePty line;
     TermRun term;
     SlipdRun slipd;
 };

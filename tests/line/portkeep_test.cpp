@@ -16,21 +16,13 @@ const char kUsage[] =
     "  Keeps a COM port connection active, allowing the SLIP driver to be\n"
     "  stopped and started without interrupting a COM device.\n";
 
-class PortKeep : public OvTempEnv {
+class PortKeep : public LineToolTest {
 protected:
-    void SetUp() override {
-        OvTempEnv::SetUp();
-        ASSERT_TRUE(line.open());
-        mkdir(path("etc").c_str(), 0755);
-    }
-    void config(const std::string &text) { writeFile("etc/slip.cfg", text); }
     std::vector<std::string> env() const {
         return {"ORVANE_COM1=" + line.path, "ORVANE_TIME_SCALE=20", "ETC=" + path("etc")};
     }
     OvRunResult run(const std::vector<std::string> &args, const std::string &input = "") {
-        std::vector<std::string> argv = {ovBin("portkeep")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return ovRun(argv, input, env(), 30);
+        return runTool("portkeep", args, input, env());
     }
     // True when process pid has the line's device open.
     bool holdsLine(pid_t pid) {
@@ -44,7 +36,6 @@ protected:
         }
         return false;
     }
-    LinePty line;
 };
 
 TEST_F(PortKeep, UsageOnlyForASingleQuestionMarkArgument) {

@@ -15,12 +15,10 @@ namespace {
 
 std::atomic<int> g_serial{0};
 
-class OnTmux : public OvTempEnv {
+class OnTmux : public LineToolTest {
 protected:
     void SetUp() override {
-        OvTempEnv::SetUp();
-        ASSERT_TRUE(line.open());
-        mkdir(path("etc").c_str(), 0755);
+        LineToolTest::SetUp();
         socket = "ovline-" + std::to_string(getpid()) + "-" + std::to_string(g_serial.fetch_add(1));
         writeFile("wrap.sh",
                   "cd \"$1\"; shift\n"
@@ -99,7 +97,6 @@ protected:
         return {"ORVANE_COM1=" + line.path, "ORVANE_TIME_SCALE=20", "ETC=" + path("etc")};
     }
 
-    LinePty line;
     std::string socket;
     bool started = false;
 };
@@ -125,7 +122,7 @@ TEST_F(OnTmux, LineTalkDebugSessionWithRealTerminalKeys) {
 }
 
 TEST_F(OnTmux, LineTalkEscapeWithDriver) {
-    writeFile("etc/slip.cfg", "interface sl0 { device = com1 }\n");
+    config("interface sl0 { device = com1 }\n");
     SlipdRun slipd;
     ASSERT_TRUE(slipd.start(path("slipd.log"), lineEnv(), {}));
     start(lineEnv(), {ovBin("linetalk")});
@@ -140,7 +137,7 @@ TEST_F(OnTmux, LineTalkEscapeWithDriver) {
 }
 
 TEST_F(OnTmux, PortKeepReleasesOnEnterAndOnCtrlC) {
-    writeFile("etc/slip.cfg", "interface sl0 { }\n");
+    config("interface sl0 { }\n");
     start(lineEnv(), {ovBin("portkeep")});
     ASSERT_TRUE(waitScreen("PORTKEEP: Holding COM port \"com1\" active - press ENTER to release")) << screen();
     keys({"Enter"});
