@@ -31,6 +31,15 @@ OvRc pipePath(const char *name, char *out, size_t size) {
     return ovObjectPath("pipe", name, out, size);
 }
 
+// The first steps of create and open: no handle in *out yet, and the path.
+OvRc beginOpen(const char *name, OvHpipe *out, char *path, size_t size) {
+    if (out == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    *out = OV_PIPE_NONE;
+    return pipePath(name, path, size);
+}
+
 bool isFifo(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -111,12 +120,8 @@ void napMicros(long us) {
 }  // namespace
 
 extern "C" OvRc ovPipeCreate(const char *name, OvHpipe *out) {
-    if (out == nullptr) {
-        return OV_ERROR_INVALID_PARAMETER;
-    }
-    *out = OV_PIPE_NONE;
     char path[OV_MAX_PATH];
-    OvRc rc = pipePath(name, path, sizeof path);
+    OvRc rc = beginOpen(name, out, path, sizeof path);
     if (rc != OV_OK) {
         return rc;
     }
@@ -272,12 +277,8 @@ extern "C" OvRc ovPipePending(OvHpipe h, size_t *count) {
 }
 
 extern "C" OvRc ovPipeOpen(const char *name, OvHpipe *out) {
-    if (out == nullptr) {
-        return OV_ERROR_INVALID_PARAMETER;
-    }
-    *out = OV_PIPE_NONE;
     char path[OV_MAX_PATH];
-    OvRc rc = pipePath(name, path, sizeof path);
+    OvRc rc = beginOpen(name, out, path, sizeof path);
     if (rc != OV_OK) {
         return rc;
     }
