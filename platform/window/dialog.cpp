@@ -220,15 +220,11 @@ bool ovDlgIsDismissed(OvHwnd frame) {
 }
 
 uint32_t ovDlgQueryTemplateId(OvHwnd frame) {
-    OV_WIN_LOCK;
-    Win *f = find(frame);
-    return f != nullptr ? f->templateId : 0;
+    return fieldOf(frame, &Win::templateId);
 }
 
 OvHmod ovDlgQueryModule(OvHwnd frame) {
-    OV_WIN_LOCK;
-    Win *f = find(frame);
-    return f != nullptr ? f->mod : 0;
+    return fieldOf(frame, &Win::mod);
 }
 
 OvMResult ovDefDlgProc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {

@@ -228,9 +228,7 @@ bool ovHelpDestroy(OvHelp help) {
 }
 
 OvHelp ovHelpQueryTied(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr ? w->help : 0;
+    return fieldOf(hwnd, &Win::help);
 }
 
 OvHelp ovHelpQueryInstance(OvHwnd hwnd) {

@@ -74,6 +74,15 @@ Win *find(OvHwnd h);
 Win *findQuiet(OvHwnd h);
 void setError(OvRc rc);
 
+// One field of a window, read under the lock; zero (and the last error set)
+// when there is no such window.
+template <class T>
+T fieldOf(OvHwnd h, T Win::*field) {
+    OV_WIN_LOCK;
+    Win *w = find(h);
+    return w != nullptr ? w->*field : T{};
+}
+
 // Renderer notifications (no-ops without a renderer).
 void notifyCreated(OvHwnd h);
 void notifyChanged(OvHwnd h, uint32_t what);

@@ -210,9 +210,7 @@ bool ovWinSetIcon(OvHwnd hwnd, OvHicon icon) {
 }
 
 OvHicon ovWinQueryIcon(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr ? w->icon : 0;
+    return fieldOf(hwnd, &Win::icon);
 }
 
 void ovBeep(uint32_t frequencyHz, uint32_t durationMs) {

@@ -347,15 +347,11 @@ OvMResult ovDefWinProc(OvHwnd hwnd, uint32_t msg, OvMParam p1, OvMParam p2) {
 }
 
 uint32_t ovWinQueryClass(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr ? w->cls : 0;
+    return fieldOf(hwnd, &Win::cls);
 }
 
 uint32_t ovWinQueryId(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr ? w->id : 0;
+    return fieldOf(hwnd, &Win::id);
 }
 
 uint32_t ovWinQueryStyle(OvHwnd hwnd) {
@@ -369,15 +365,11 @@ uint32_t ovWinQueryStyle(OvHwnd hwnd) {
 }
 
 OvHwnd ovWinQueryParent(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr ? w->parent : 0;
+    return fieldOf(hwnd, &Win::parent);
 }
 
 OvHwnd ovWinQueryOwner(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr ? w->owner : 0;
+    return fieldOf(hwnd, &Win::owner);
 }
 
 bool ovWinSetOwner(OvHwnd hwnd, OvHwnd owner) {
@@ -490,9 +482,7 @@ bool ovWinEnable(OvHwnd hwnd, bool enable) {
 }
 
 bool ovWinIsEnabled(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr && w->enabled;
+    return fieldOf(hwnd, &Win::enabled);
 }
 
 bool ovWinShow(OvHwnd hwnd, bool show) {
@@ -509,9 +499,7 @@ bool ovWinShow(OvHwnd hwnd, bool show) {
 }
 
 bool ovWinIsVisible(OvHwnd hwnd) {
-    OV_WIN_LOCK;
-    Win *w = find(hwnd);
-    return w != nullptr && w->visible;
+    return fieldOf(hwnd, &Win::visible);
 }
 
 bool ovWinSetPos(OvHwnd hwnd, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
