@@ -61,29 +61,30 @@ void drawFocusRect(const Rect &r) {
     fl_line_style(0);
 }
 
-void drawSunken(const Rect &r, Fl_Color fill) {
+namespace {
+// A filled box with one colour along its top and left edges and another
+// along its bottom and right ones.
+void drawBevel(const Rect &r, Fl_Color fill, Fl_Color topLeft, Fl_Color bottomRight) {
     fl_color(fill);
     fl_rectf(r.x, r.y, r.w, r.h);
-    fl_color(FL_DARK3);
+    fl_color(topLeft);
     fl_xyline(r.x, r.y, r.x + r.w - 1);
     fl_yxline(r.x, r.y, r.y + r.h - 1);
-    fl_color(FL_WHITE);
+    fl_color(bottomRight);
     fl_xyline(r.x, r.y + r.h - 1, r.x + r.w - 1);
     fl_yxline(r.x + r.w - 1, r.y, r.y + r.h - 1);
+}
+}  // namespace
+
+void drawSunken(const Rect &r, Fl_Color fill) {
+    drawBevel(r, fill, FL_DARK3, FL_WHITE);
     fl_color(FL_BLACK);
     fl_xyline(r.x + 1, r.y + 1, r.x + r.w - 2);
     fl_yxline(r.x + 1, r.y + 1, r.y + r.h - 2);
 }
 
 void drawRaised(const Rect &r, Fl_Color fill) {
-    fl_color(fill);
-    fl_rectf(r.x, r.y, r.w, r.h);
-    fl_color(FL_WHITE);
-    fl_xyline(r.x, r.y, r.x + r.w - 1);
-    fl_yxline(r.x, r.y, r.y + r.h - 1);
-    fl_color(FL_DARK3);
-    fl_xyline(r.x, r.y + r.h - 1, r.x + r.w - 1);
-    fl_yxline(r.x + r.w - 1, r.y, r.y + r.h - 1);
+    drawBevel(r, fill, FL_WHITE, FL_DARK3);
 }
 
 void drawArrow(const Rect &r, bool up, bool active) {
