@@ -147,6 +147,16 @@ Instance *findInst(OvHelp h) {
     return it != instances().end() ? &it->second : nullptr;
 }
 
+// A panel of an instance's library; NULL without the instance or panel.
+const Panel *findPanel(OvHelp help, uint32_t panel) {
+    Instance *inst = findInst(help);
+    if (inst == nullptr) {
+        return nullptr;
+    }
+    auto it = inst->panels.find(panel);
+    return it != inst->panels.end() ? &it->second : nullptr;
+}
+
 }  // namespace
 
 void helpUntie(OvHwnd h) {
@@ -290,22 +300,14 @@ bool ovHelpDisplayPanel(OvHelp help, uint32_t panel) {
 
 const char *ovHelpPanelTitle(OvHelp help, uint32_t panel) {
     OV_WIN_LOCK;
-    Instance *inst = findInst(help);
-    if (inst == nullptr) {
-        return nullptr;
-    }
-    auto it = inst->panels.find(panel);
-    return it != inst->panels.end() ? it->second.title.c_str() : nullptr;
+    const Panel *p = findPanel(help, panel);
+    return p != nullptr ? p->title.c_str() : nullptr;
 }
 
 const char *ovHelpPanelText(OvHelp help, uint32_t panel) {
     OV_WIN_LOCK;
-    Instance *inst = findInst(help);
-    if (inst == nullptr) {
-        return nullptr;
-    }
-    auto it = inst->panels.find(panel);
-    return it != inst->panels.end() ? it->second.text.c_str() : nullptr;
+    const Panel *p = findPanel(help, panel);
+    return p != nullptr ? p->text.c_str() : nullptr;
 }
 
 const char *ovHelpQueryTitle(OvHelp help) {
