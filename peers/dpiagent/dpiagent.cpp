@@ -31,17 +31,6 @@ namespace {
 constexpr int kWaitMs = 10000;
 const char kSubtree[] = "1.3.6.1.4.1.4242.1.";
 
-// Each octet as two hex digits, run together.
-std::string hexRun(const Bytes &b) {
-    std::string s;
-    char buf[4];
-    for (unsigned char c : b) {
-        snprintf(buf, sizeof buf, "%02x", c);
-        s += buf;
-    }
-    return s;
-}
-
 [[noreturn]] void fail(const std::string &what) {
     fprintf(stderr, "dpiagent: %s\n", what.c_str());
     exit(1);
@@ -82,7 +71,7 @@ void answerPortQuery(int udp, const std::string &community, unsigned port) {
     }
     const Bytes got(buf, buf + n);
     if (got != dpiPortRequest(community)) {
-        fail("port query: expected " + hexRun(dpiPortRequest(community)) + " got " + hexRun(got));
+        fail("port query: expected " + hex(dpiPortRequest(community), "") + " got " + hex(got, ""));
     }
     const Bytes answer = portAnswer(community, port);
     sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fl);
@@ -113,7 +102,7 @@ Bytes readPacket(int sock, const char *what) {
 void expectPacket(int sock, const char *what, const Bytes &expect) {
     const Bytes got = readPacket(sock, what);
     if (got != expect) {
-        fail(std::string(what) + ": expected " + hexRun(expect) + " got " + hexRun(got));
+        fail(std::string(what) + ": expected " + hex(expect, "") + " got " + hex(got, ""));
     }
 }
 

@@ -36,13 +36,14 @@ inline Bytes T(unsigned char tag, const Bytes &content) {
 // The octets of a text, without a NUL.
 inline Bytes S(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
-// Each octet as two hex digits and a space.
-inline std::string hex(const Bytes &b) {
+// Each octet as two hex digits, each followed by `after`.
+inline std::string hex(const Bytes &b, const std::string &after = " ") {
     std::string s;
     char buf[4];
     for (unsigned char c : b) {
-        snprintf(buf, sizeof buf, "%02x ", c);
+        snprintf(buf, sizeof buf, "%02x", c);
         s += buf;
+        s += after;
     }
     return s;
 }
