@@ -104,8 +104,14 @@ int pollTimeout(int64_t timeoutMs) {
     return wait < 0 ? -1 : static_cast<int>(wait > 0x7fffffff ? 0x7fffffff : wait);
 }
 
-// One wait for data on a read handle; an interrupted wait counts as over.
-OvRc waitReadable(int h, int64_t timeoutMs) {
+// A read found nothing: the one wait for data a read may make (an
+// interrupted wait counts as over), or the time-out when *waited says it was
+// made already.
+OvRc waitReadable(int h, int64_t timeoutMs, bool *waited) {
+    if (*waited) {
+        return OV_ERROR_TIMEOUT;
+    }
+    *waited = true;
     struct pollfd p = {h, POLLIN, 0};
     if (poll(&p, 1, pollTimeout(timeoutMs)) < 0 && errno != EINTR) {
         return ovErrorFromErrno(errno);
@@ -195,12 +201,8 @@ extern "C" OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64
         if (errno != EAGAIN) {
             return ovErrorFromErrno(errno);
         }
-        if (waited) {
-            return OV_ERROR_TIMEOUT;
-        }
         // One wait for the first octet, then whatever the next read gives.
-        waited = true;
-        OvRc rc = waitReadable(h, timeoutMs);
+        OvRc rc = waitReadable(h, timeoutMs, &waited);
         if (rc != OV_OK) {
             return rc;
         }
@@ -253,11 +255,7 @@ extern "C" OvRc ovPipeReadToFile(OvHpipe h, int fd, size_t size, size_t *got, in
         if (n == 0 || errno != EAGAIN) {
             return n == 0 ? OV_ERROR_BROKEN_PIPE : OV_ERROR_WRITE_FAULT;
         }
-        if (waited) {
-            return OV_ERROR_TIMEOUT;
-        }
-        waited = true;
-        OvRc rc = waitReadable(h, timeoutMs);
+        OvRc rc = waitReadable(h, timeoutMs, &waited);
         if (rc != OV_OK) {
             return rc;
         }
