@@ -1,21 +1,56 @@
 // Presentation elements: allocation, release and encoded size.
 #include "orvane/ber.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "wire.h"
 
-extern "C" OvPe *pe_alloc(int cls, int constructed, unsigned id) {
-    if (cls < OV_PE_UNIV || cls > OV_PE_PRIV || id > 30) {
-        return nullptr;
-    }
-    OvPe *pe = static_cast<OvPe *>(calloc(1, sizeof(OvPe)));
-    if (pe == nullptr) {
-        return nullptr;
-    }
+namespace {
+// True for a class and tag number that fit one identifier octet.
+bool validTag(int cls, unsigned id) { return cls >= OV_PE_UNIV && cls <= OV_PE_PRIV && id <= 30; }
+
+// Sets every field of a new element.
+void setUp(OvPe *pe, int cls, int constructed, unsigned id) {
     pe->cls = cls;
     pe->constructed = constructed ? 1 : 0;
     pe->id = id;
+    pe->data = nullptr;
+    pe->len = 0;
+    pe->child = nullptr;
+    pe->next = nullptr;
+}
+
+// Contents that lie in the element's own block, right after it.
+unsigned char *inlineData(OvPe *pe) { return reinterpret_cast<unsigned char *>(pe + 1); }
+}  // namespace
+
+extern "C" OvPe *pe_alloc(int cls, int constructed, unsigned id) {
+    if (!validTag(cls, id)) {
+        return nullptr;
+    }
+    OvPe *pe = static_cast<OvPe *>(malloc(sizeof(OvPe)));
+    if (pe != nullptr) {
+        setUp(pe, cls, constructed, id);
+    }
+    return pe;
+}
+
+OvPe *berPrimitive(int cls, unsigned id, size_t len) {
+    if (!validTag(cls, id) || len > SIZE_MAX - sizeof(OvPe)) {
+        return nullptr;
+    }
+    // One block for the element and its contents: the encoder and the
+    // reader make many small primitives, and each is freed with its element.
+    OvPe *pe = static_cast<OvPe *>(malloc(sizeof(OvPe) + len));
+    if (pe == nullptr) {
+        return nullptr;
+    }
+    setUp(pe, cls, 0, id);
+    if (len > 0) {
+        pe->data = inlineData(pe);
+        pe->len = len;
+    }
     return pe;
 }
 
@@ -25,7 +60,9 @@ extern "C" void pe_free(OvPe *pe) {
     while (pe != nullptr) {
         OvPe *next = pe->next;
         pe_free(pe->child);
-        free(pe->data);
+        if (pe->data != inlineData(pe)) {
+            free(pe->data);
+        }
         free(pe);
         pe = next;
     }

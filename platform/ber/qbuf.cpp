@@ -1,23 +1,29 @@
 // Octet-string chains: building one from memory, its length, flattening it.
 #include "orvane/ber.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
+// Octets that lie in the buffer's own block, right after it.
+unsigned char *inlineData(OvQbuf *q) { return reinterpret_cast<unsigned char *>(q + 1); }
+
+// One block holds the buffer and its octets.
 OvQbuf *newBuf(const char *s, size_t len) {
-    OvQbuf *q = static_cast<OvQbuf *>(calloc(1, sizeof(OvQbuf)));
+    if (len > SIZE_MAX - sizeof(OvQbuf)) {
+        return nullptr;
+    }
+    OvQbuf *q = static_cast<OvQbuf *>(malloc(sizeof(OvQbuf) + len));
     if (q == nullptr) {
         return nullptr;
     }
+    q->next = nullptr;
+    q->len = len;
+    q->data = nullptr;
     if (len > 0) {
-        q->data = static_cast<unsigned char *>(malloc(len));
-        if (q->data == nullptr) {
-            free(q);
-            return nullptr;
-        }
+        q->data = inlineData(q);
         memcpy(q->data, s, len);
-        q->len = len;
     }
     return q;
 }
@@ -65,7 +71,9 @@ extern "C" char *qb2str(const OvQbuf *q) {
 extern "C" void qb_free(OvQbuf *q) {
     while (q != nullptr) {
         OvQbuf *next = q->next;
-        free(q->data);
+        if (q->data != inlineData(q)) {
+            free(q->data);
+        }
         free(q);
         q = next;
     }

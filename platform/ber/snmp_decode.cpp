@@ -14,6 +14,7 @@
 
 #include "cursor.h"
 #include "snmp_tags.h"
+#include "wire.h"
 
 namespace {
 bool is(const OvPe *pe, int cls, int constructed, unsigned id) {
@@ -155,7 +156,7 @@ OvQbuf *addressOf(const OvPe *pe) {
 }
 
 SnmpObjectSyntax *syntaxOf(const OvPe *pe) {
-    SnmpObjectSyntax *v = static_cast<SnmpObjectSyntax *>(calloc(1, sizeof(SnmpObjectSyntax)));
+    SnmpObjectSyntax *v = berNew<SnmpObjectSyntax>();
     if (v == nullptr || pe == nullptr) {
         free(v);
         return nullptr;
@@ -229,8 +230,8 @@ SnmpVarBindList *varBindsOf(const OvPe *pe, bool *ok) {
             free_SNMP_VarBindList(list);
             return nullptr;
         }
-        SnmpVarBindList *cell = static_cast<SnmpVarBindList *>(calloc(1, sizeof(SnmpVarBindList)));
-        SnmpVarBind *vb = static_cast<SnmpVarBind *>(calloc(1, sizeof(SnmpVarBind)));
+        SnmpVarBindList *cell = berNew<SnmpVarBindList>();
+        SnmpVarBind *vb = berNew<SnmpVarBind>();
         if (cell == nullptr || vb == nullptr) {
             free(cell);
             free(vb);
@@ -269,7 +270,7 @@ SnmpPdu *pduOf(const OvPe *pe) {
     if (!members(pe, m, 4)) {
         return nullptr;
     }
-    SnmpPdu *p = static_cast<SnmpPdu *>(calloc(1, sizeof(SnmpPdu)));
+    SnmpPdu *p = berNew<SnmpPdu>();
     if (p == nullptr) {
         return nullptr;
     }
@@ -290,7 +291,7 @@ SnmpTrapPdu *trapOf(const OvPe *pe) {
     if (!members(pe, m, 6)) {
         return nullptr;
     }
-    SnmpTrapPdu *t = static_cast<SnmpTrapPdu *>(calloc(1, sizeof(SnmpTrapPdu)));
+    SnmpTrapPdu *t = berNew<SnmpTrapPdu>();
     if (t == nullptr) {
         return nullptr;
     }
@@ -313,7 +314,7 @@ SnmpPdus *pdusOf(const OvPe *pe) {
     if (pe == nullptr || pe->cls != OV_PE_CONT || !pe->constructed || pe->id > PDU_TRAP) {
         return nullptr;
     }
-    SnmpPdus *d = static_cast<SnmpPdus *>(calloc(1, sizeof(SnmpPdus)));
+    SnmpPdus *d = berNew<SnmpPdus>();
     if (d == nullptr) {
         return nullptr;
     }
@@ -337,7 +338,7 @@ extern "C" int decode_SNMP_Message(const OvPe *pe, SnmpMessage **out) {
     if (!is(pe, OV_PE_UNIV, 1, BER_SEQUENCE) || !members(pe, m, 3)) {
         return OV_BER_NOTOK;
     }
-    SnmpMessage *msg = static_cast<SnmpMessage *>(calloc(1, sizeof(SnmpMessage)));
+    SnmpMessage *msg = berNew<SnmpMessage>();
     if (msg == nullptr) {
         return OV_BER_NOTOK;
     }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "snmp_tags.h"
+#include "wire.h"
 
 namespace {
 // Appends m to parent's members; false (freeing nothing) when m is NULL.
@@ -21,17 +22,10 @@ bool add(OvPe *parent, OvPe *m) {
 }
 
 OvPe *primitive(int cls, unsigned id, const unsigned char *data, size_t len) {
-    OvPe *pe = pe_alloc(cls, 0, id);
-    if (pe == nullptr || len == 0) {
-        return pe;
+    OvPe *pe = berPrimitive(cls, id, len);
+    if (pe != nullptr && len > 0) {
+        memcpy(pe->data, data, len);
     }
-    pe->data = static_cast<unsigned char *>(malloc(len));
-    if (pe->data == nullptr) {
-        pe_free(pe);
-        return nullptr;
-    }
-    memcpy(pe->data, data, len);
-    pe->len = len;
     return pe;
 }
 
@@ -50,14 +44,19 @@ OvPe *integer(int cls, unsigned id, int64_t v) {
     return primitive(cls, id, be + start, 8 - start);
 }
 
+// The chain's octets, copied buffer by buffer into one primitive.
 OvPe *octets(int cls, unsigned id, const OvQbuf *q) {
-    size_t n = qb_len(q);
-    char *flat = qb2str(q);
-    if (flat == nullptr) {
+    OvPe *pe = berPrimitive(cls, id, qb_len(q));
+    if (pe == nullptr) {
         return nullptr;
     }
-    OvPe *pe = primitive(cls, id, reinterpret_cast<unsigned char *>(flat), n);
-    free(flat);
+    size_t at = 0;
+    for (; q != nullptr; q = q->next) {
+        if (q->len > 0) {
+            memcpy(pe->data + at, q->data, q->len);
+            at += q->len;
+        }
+    }
     return pe;
 }
 

@@ -96,25 +96,19 @@ OvPe *readElement(Reader *r, BerCursor *c, unsigned depth) {
         r->err = OV_PS_ERR_EOF;
         return nullptr;
     }
-    OvPe *pe = pe_alloc(ident >> 6, (ident & 0x20) != 0, ident & 0x1Fu);
+    bool constructed = (ident & 0x20) != 0;
+    OvPe *pe = constructed ? pe_alloc(ident >> 6, 1, ident & 0x1Fu) : berPrimitive(ident >> 6, ident & 0x1Fu, len);
     if (pe == nullptr) {
         r->err = OV_PS_ERR_NOMEM;
         return nullptr;
     }
-    if (pe->constructed) {
+    if (constructed) {
         if (!readMembers(r, &content, depth + 1, pe)) {
             pe_free(pe);
             return nullptr;
         }
     } else if (len > 0) {
-        pe->data = static_cast<unsigned char *>(malloc(len));
-        if (pe->data == nullptr) {
-            r->err = OV_PS_ERR_NOMEM;
-            pe_free(pe);
-            return nullptr;
-        }
         memcpy(pe->data, content.p, len);
-        pe->len = len;
     }
     return pe;
 }
@@ -133,18 +127,31 @@ unsigned char *writeLength(unsigned char *out, size_t len) {
 }
 
 // Writes an element whose size the caller has checked against the room left.
+// A constructed element's members are written first, after a one-octet
+// length; when the contents need a long-form length they are moved up to make
+// room for it. So every size is found once, and nothing is written outside
+// the element's final extent.
 unsigned char *writeElement(unsigned char *out, const OvPe *pe) {
     *out++ = static_cast<unsigned char>((pe->cls << 6) | (pe->constructed ? 0x20 : 0) | pe->id);
-    out = writeLength(out, berContentSize(pe));
-    if (pe->constructed) {
-        for (const OvPe *m = pe->child; m != nullptr; m = m->next) {
-            out = writeElement(out, m);
+    if (!pe->constructed) {
+        out = writeLength(out, pe->len);
+        if (pe->len > 0) {
+            memcpy(out, pe->data, pe->len);
         }
-    } else if (pe->len > 0) {
-        memcpy(out, pe->data, pe->len);
-        out += pe->len;
+        return out + pe->len;
     }
-    return out;
+    unsigned char *content = out + 1;
+    unsigned char *end = content;
+    for (const OvPe *m = pe->child; m != nullptr; m = m->next) {
+        end = writeElement(end, m);
+    }
+    size_t len = static_cast<size_t>(end - content);
+    size_t extra = berLengthSize(len) - 1;
+    if (extra > 0) {
+        memmove(content + extra, content, len);
+    }
+    writeLength(out, len);
+    return end + extra;
 }
 }  // namespace
 
@@ -166,7 +173,7 @@ extern "C" const char *ps_error(int code) {
 }
 
 extern "C" OvPs *ps_alloc(OvPsOpener opener) {
-    OvPs *ps = static_cast<OvPs *>(calloc(1, sizeof(OvPs)));
+    OvPs *ps = berNew<OvPs>();
     if (ps == nullptr) {
         return nullptr;
     }

@@ -226,7 +226,8 @@ TEST(BerStream, ErrorCodesOfRefusedStreams) {
     EXPECT_EQ(err, OV_PS_ERR_DEPTH);
 }
 
-// Writing checks the room first: a buffer one octet short gets nothing.
+// Writing checks the room first: a buffer one octet short gets nothing, one
+// of exactly the size gets the message and nothing after it.
 TEST(BerStream, WriteNeverPassesTheBuffer) {
     Bytes big = response(vb(kSysDescrOid, T(0x04, Bytes(300, 'a'))));
     SnmpMessage *msg = decode(big);
@@ -240,6 +241,11 @@ TEST(BerStream, WriteNeverPassesTheBuffer) {
     EXPECT_EQ(pe2ps(ps, pe), OV_BER_NOTOK);
     EXPECT_EQ(ps->ps_errno, OV_PS_ERR_OVERFLOW);
     EXPECT_EQ(buf, Bytes(buf.size(), 0xEE));
+    // Exactly the room: four nested two-octet lengths, and nothing past them.
+    ASSERT_EQ(str_setup(ps, buf.data(), big.size(), 1), OV_BER_OK);
+    EXPECT_EQ(pe2ps(ps, pe), OV_BER_OK);
+    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + static_cast<long>(big.size())), big);
+    EXPECT_EQ(Bytes(buf.begin() + static_cast<long>(big.size()), buf.end()), Bytes(7, 0xEE));
     ps_free(ps);
     pe_free(pe);
     free_SNMP_Message(msg);

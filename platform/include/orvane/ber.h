@@ -18,8 +18,10 @@
 // Ownership. Whoever gets a record, element, chain, identifier copy or stream
 // from an operation here frees it with the matching free operation
 // (free_SNMP_Message, pe_free, qb_free, oid_free, ps_free). Records own
-// everything they point to. str2oid and sprintoid return static storage that
-// the next call overwrites.
+// everything they point to. An element, chain buffer or identifier copy may
+// hold its contents in its own block, right after the record; the free
+// operations tell the two apart, so callers never need to. str2oid and
+// sprintoid return static storage that the next call overwrites.
 //
 // Return values: OV_BER_OK (0) or OV_BER_NOTOK (-1) unless said otherwise;
 // pointers are NULL on failure.
