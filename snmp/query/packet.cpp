@@ -13,11 +13,23 @@ namespace {
 const char kCannotParse[] = "cannot parse packet";
 int32_t gLastBuilt = 0;
 
+// A new record with every field zero, NULL on no memory. Not calloc (nor
+// malloc and memset, which the compiler turns into calloc): this C library's
+// calloc passes by its per-thread cache of free blocks, and every request
+// makes a dozen small records.
+template <typename T> T *newRecord() {
+    T *p = static_cast<T *>(malloc(sizeof(T)));
+    if (p != nullptr) {
+        *p = T{};
+    }
+    return p;
+}
+
 // Appends one binding with a NULL value; false on no memory.
 bool addBinding(SnmpVarBindList ***tail, const OvOid *oid) {
-    SnmpVarBindList *cell = static_cast<SnmpVarBindList *>(calloc(1, sizeof(SnmpVarBindList)));
-    SnmpVarBind *vb = static_cast<SnmpVarBind *>(calloc(1, sizeof(SnmpVarBind)));
-    SnmpObjectSyntax *value = static_cast<SnmpObjectSyntax *>(calloc(1, sizeof(SnmpObjectSyntax)));
+    SnmpVarBindList *cell = newRecord<SnmpVarBindList>();
+    SnmpVarBind *vb = newRecord<SnmpVarBind>();
+    SnmpObjectSyntax *value = newRecord<SnmpObjectSyntax>();
     OvOid *copy = oid_cpy(oid);
     if (cell == nullptr || vb == nullptr || value == nullptr || copy == nullptr) {
         free(cell);
@@ -44,9 +56,9 @@ int make_SNMP_packet(int kind, const char *community, int count, const char *con
     if ((kind != SNMP_GET && kind != SNMP_GETNEXT) || size < 0) {
         return -1;
     }
-    SnmpMessage *msg = static_cast<SnmpMessage *>(calloc(1, sizeof(SnmpMessage)));
-    SnmpPdus *pdus = static_cast<SnmpPdus *>(calloc(1, sizeof(SnmpPdus)));
-    SnmpPdu *pdu = static_cast<SnmpPdu *>(calloc(1, sizeof(SnmpPdu)));
+    SnmpMessage *msg = newRecord<SnmpMessage>();
+    SnmpPdus *pdus = newRecord<SnmpPdus>();
+    SnmpPdu *pdu = newRecord<SnmpPdu>();
     if (msg == nullptr || pdus == nullptr || pdu == nullptr) {
         free(msg);
         free(pdus);

@@ -47,6 +47,15 @@ void physText(char out[kPhysText + 1], const unsigned char *octets, size_t len) 
     }
 }
 
+// Copies src into dst of `size` octets, cut to fit, NUL-ended; returns the
+// length copied.
+size_t copyText(char *dst, size_t size, const char *src) {
+    size_t n = strnlen(src, size - 1);
+    memcpy(dst, src, n);
+    dst[n] = '\0';
+    return n;
+}
+
 [[noreturn]] void outOfMemory() {
     printf("save_SNMP_var could not malloc\n");
     exit(1);
@@ -123,7 +132,7 @@ void store_SNMP_var(const OvOid *name, const SnmpObjectSyntax *value) {
         return;
     }
     char *slot = snmp_answered.name[snmp_answered.count];
-    snprintf(slot, SNMP_NAME_SIZE, "%s", sprintoid(name));
+    copyText(slot, SNMP_NAME_SIZE, sprintoid(name));
 
     uint32_t number = 0;
     const void *data = &number;
@@ -146,9 +155,8 @@ void store_SNMP_var(const OvOid *name, const SnmpObjectSyntax *value) {
         data = flat;
         break;
     case SNMP_SYNTAX_OBJECT:
-        snprintf(text, sizeof text, "%s", sprintoid(value->un.object));
+        length = copyText(text, sizeof text, sprintoid(value->un.object));
         data = text;
-        length = strlen(text);
         break;
     case SNMP_SYNTAX_EMPTY:
         text[0] = '\0';
