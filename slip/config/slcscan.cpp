@@ -23,12 +23,18 @@ namespace {
 // Bytes taken from the file per read; the pieces are cut from this block.
 constexpr size_t kInputBlock = 64 * 1024;
 
+// Put just past the text of every piece: a character that neither goes on a
+// word nor a blank run nor a quoted string, so that the tokenizer's scanning
+// loops stop at the end of the text without counting (a piece has at most
+// 511 characters, so this always lies inside the 512-character buffer).
+constexpr unsigned char kSentinel = '"';
+
 struct Reader {
-    unsigned char line[SLC_LINE_BUFFER];  // current piece, comments cut
+    unsigned char line[SLC_LINE_BUFFER] = {kSentinel};  // current piece, comments cut
     int len;                              // characters of text in `line`
     int pos;                              // cursor into `line`
     long long lineNo;                     // counted from 0
-    int lineOut;                          // lineNo + 1 as reported
+    int lineOut = 1;                      // lineNo + 1 as reported
     long long colNo;                      // counted from 0
     bool pieceEndedLine;                  // the last piece read ended its line
     bool commentRuns;                     // a comment goes on into the next piece
@@ -41,13 +47,10 @@ struct Reader {
     bool inError;                         // the end came from a read error
 };
 
-Reader rd;
-
-// Put just past the text of every piece: a character that neither goes on a
-// word nor a blank run nor a quoted string, so that the tokenizer's scanning
-// loops stop at the end of the text without counting (a piece has at most
-// 511 characters, so this always lies inside the 512-character buffer).
-constexpr unsigned char kSentinel = '"';
+// Starts in the state that a reset leaves (see the two initialised fields),
+// so that a first read without a reset finds an empty, terminated buffer at
+// line 1.
+constinit Reader rd{};
 
 inline bool isBlank(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');

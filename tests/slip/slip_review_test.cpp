@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,38 @@
 #include "slipconfig.h"
 
 namespace {
+
+// A process that reads tokens before any parse or reset starts at line 1
+// of an empty buffer. Run in a fresh copy of this program, since every other
+// test leaves the reader state behind.
+TEST(SlipReview, FirstReadWithoutAResetStartsAtLineOne) {
+    if (getenv("SLIP_REVIEW_FRESH") == nullptr) {
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(n, 0);
+        self[n] = '\0';
+        OvRunResult r = ovRun({self, "--gtest_filter=SlipReview.FirstReadWithoutAResetStartsAtLineOne"}, "",
+                              {"SLIP_REVIEW_FRESH=1"}, 30);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        return;
+    }
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs("  ab\ncd", f);
+    rewind(f);
+    SlcToken t;
+    int line = 0, col = 0;
+    _slcGetToken(f, &t, &line, &col);
+    EXPECT_EQ(t.type, SLC_TOK_WORD);
+    EXPECT_STREQ(t.text, "ab");
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(col, 3);
+    _slcGetToken(f, &t, &line, &col);
+    EXPECT_STREQ(t.text, "cd");
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(col, 1);
+    fclose(f);
+}
 
 // One call of _slcGetChar and what it must give.
 struct CharStep {
