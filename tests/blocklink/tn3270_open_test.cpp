@@ -69,9 +69,7 @@ TEST_F(TN3270Open, MissingClientIsReported) {
 // The real console client, on a terminal of its own, connects to the host
 // and port of the object.
 TEST_F(TN3270Open, ConsoleClientConnectsToTheHost) {
-    if (access("/usr/bin/c3270", X_OK) != 0) {
-        GTEST_SKIP() << "c3270 is not installed";
-    }
+    OV_REQUIRE(access("/usr/bin/c3270", X_OK) == 0, "/usr/bin/c3270");
     int port = 0;
     int lis = listenLoopback(&port);
     ASSERT_GE(lis, 0);

@@ -288,9 +288,7 @@ TEST_F(LineTalk, ReaderReportsReadErrorsAndRetries) {
     startOnTerminal({"-d"});
     ASSERT_TRUE(term.waitBinary());
     // Hang the line up under the program: its reads fail from now on.
-    if (ioctl(line.slave, TIOCVHANGUP) != 0) {
-        GTEST_SKIP() << "cannot hang up a line here: " << strerror(errno);
-    }
+    OV_REQUIRE(ioctl(line.slave, TIOCVHANGUP) == 0, "a line that can be hung up here: " << strerror(errno));
     const std::string report = "\n[Error 109 while reading COM port]\n";
     ASSERT_TRUE(term.waitFor(report)) << term.screen;
     size_t first = term.screen.find(report);

@@ -149,9 +149,7 @@ TEST_F(CoreNames, DefaultRuntimeDirBelongsToTheUser) {
 
     // Someone else made the default directory of user "nobody": refused.
     const char *squatted = "/dev/shm/orvane-65534";
-    if (geteuid() != 0 || mkdir(squatted, 0777) != 0) {
-        GTEST_SKIP() << "needs root and a free " << squatted;
-    }
+    OV_REQUIRE(geteuid() == 0 && mkdir(squatted, 0777) == 0, "root and a free " << squatted);
     pid_t child = ovStartChild([] {
         if (setuid(65534) != 0) {
             return 2;

@@ -162,9 +162,8 @@ class Agent : public OvTempEnv {
 protected:
     void SetUp() override {
         OvRunResult ns = ovRun({"ip", "netns", "identify", std::to_string(getpid())});
-        if (ns.out.find_first_not_of(" \n") == std::string::npos) {
-            GTEST_SKIP() << "needs the private namespace of tests/tools/netns_run.sh";
-        }
+        OV_REQUIRE(ns.out.find_first_not_of(" \n") != std::string::npos,
+                   "the private network namespace of tests/tools/netns_run.sh");
         OvTempEnv::SetUp();
         for (const char *cmd : {"ip link add ovv0 type veth peer name ovv1", "ip link set ovv0 up",
                                 "ip link set ovv1 up", "ip addr add 127.2.0.1/16 dev ovv0",

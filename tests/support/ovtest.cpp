@@ -175,3 +175,8 @@ std::string ovReadFile(const std::string &path) {
     ss << f.rdbuf();
     return ss.str();
 }
+
+bool ovInCi() {
+    const char *ci = getenv("CI");
+    return ci != nullptr && (strcmp(ci, "true") == 0 || strcmp(ci, "1") == 0);
+}

@@ -57,3 +57,21 @@ std::string ovSrc(const std::string &relative);
 
 // Reads a whole file ("" when it cannot be read).
 std::string ovReadFile(const std::string &path);
+
+// True when the suite runs under CI (CI=true in the environment).
+bool ovInCi();
+
+// Ends the current test when a prerequisite (a tool, root, a display) is
+// missing. Elsewhere the test is skipped with a message naming what is
+// missing; under CI a missing prerequisite is a failure, so nothing is
+// skipped there in silence.
+#define OV_REQUIRE(cond, what)                                             \
+    do {                                                                   \
+        if (!(cond)) {                                                     \
+            if (ovInCi()) {                                                \
+                FAIL() << "missing prerequisite: " << what;                \
+            } else {                                                       \
+                GTEST_SKIP() << "missing prerequisite: " << what;          \
+            }                                                              \
+        }                                                                  \
+    } while (0)

@@ -194,9 +194,7 @@ void X11Fixture::SetUp() {
     OvTempEnv::SetUp();
     haveTools_ = onPath("Xvfb") && onPath("xdotool") && onPath("import") && onPath("convert") &&
                  access(ovLib("liborvane_render_x11.so").c_str(), R_OK) == 0;
-    if (!haveTools_) {
-        GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or the renderer module missing";
-    }
+    OV_REQUIRE(haveTools_, "Xvfb, xdotool, ImageMagick or the renderer module");
     // Xvfb picks a free display and writes its number to our pipe.
     int p[2];
     ASSERT_EQ(pipe(p), 0);
