@@ -1,0 +1,54 @@
+// The kit's command-line conventions: help, version and usage errors.
+#include "orvane/cli.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#ifndef OV_KIT_VERSION
+#define OV_KIT_VERSION "0.0"
+#endif
+
+extern "C" const char *ovCliVersion(void) { return OV_KIT_VERSION; }
+
+extern "C" void ovCliHelpVersion(int argc, char **argv, const char *name, const char *usage, int helpShort) {
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        if (strcmp(a, "--") == 0) {
+            return;
+        }
+        if (strcmp(a, "--help") == 0 || (helpShort && strcmp(a, "-h") == 0)) {
+            fputs(usage, stdout);
+            exit(fflush(stdout) == 0 ? 0 : 1);
+        }
+        if (strcmp(a, "--version") == 0) {
+            printf("%s (Orvane network kit) %s\n", name, OV_KIT_VERSION);
+            exit(fflush(stdout) == 0 ? 0 : 1);
+        }
+    }
+}
+
+extern "C" int ovCliUsageError(const char *name, const char *usage, const char *fmt, ...) {
+    fprintf(stderr, "%s: ", name);
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    fputc('\n', stderr);
+    fputs(usage, stderr);
+    return OV_CLI_USAGE;
+}
+
+extern "C" int ovCliOptionError(const char *name, const char *usage, char **argv, int getoptResult) {
+    if (getoptResult == ':') {
+        return ovCliUsageError(name, usage, "option -%c needs an argument", optopt);
+    }
+    // A long option ("--foo") reaches getopt as the option character '-'.
+    if (optopt == '-' || optopt == 0) {
+        const char *word = optind > 0 ? argv[optind - 1] : "?";
+        return ovCliUsageError(name, usage, "unknown option %s", word);
+    }
+    return ovCliUsageError(name, usage, "unknown option -%c", optopt);
+}
