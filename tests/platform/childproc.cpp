@@ -35,6 +35,14 @@ int ovWaitChild(pid_t pid, int timeoutMs) {
     return -1;
 }
 
+void ovKillChild(pid_t pid) {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+}
+
 OvScopedEnv::OvScopedEnv(const char *name, const char *value) : name_(name), had_(false), old_{} {
     const char *old = getenv(name);
     if (old != nullptr) {

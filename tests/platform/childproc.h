@@ -14,6 +14,9 @@ pid_t ovStartChild(const std::function<int()> &body);
 // killed (signal or time-out).
 int ovWaitChild(pid_t pid, int timeoutMs = 10000);
 
+// Kills the child with SIGKILL and collects it.
+void ovKillChild(pid_t pid);
+
 // Sets an environment variable for one scope and restores it afterwards.
 class OvScopedEnv {
 public:

@@ -1,0 +1,152 @@
+// Event semaphores: two shared counters and a futex word (see semrec.h).
+//
+// The post count is posts - resetAt. A post adds one to `posts` and wakes
+// every waiter in one FUTEX_WAKE_OP call; a reset moves `resetAt` up to
+// `posts` with one compare-and-swap; a wait sleeps on `posts` and ends when
+// the count is above zero or `posts` moved since the wait began (a post that
+// a reset took back at once still releases the threads that were waiting).
+// No step holds a lock, so a process killed anywhere stops nobody.
+//
+// Two posts racing onto a reset event may both return OV_OK, and posts
+// racing at the cap may pass it by a few; counts are reported capped.
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "semrec.h"
+
+namespace {
+
+constexpr uint32_t kMaxPosts = 0xFFFF;
+
+uint32_t *futexWord(SemShared *s) { return reinterpret_cast<uint32_t *>(&s->posts); }
+
+// Posts since the last reset, capped. resetAt is read first: a count above
+// zero then means the event was posted at some moment of the call.
+uint32_t postCount(const SemShared *s, uint32_t *postsSeen) {
+    uint32_t reset = s->resetAt.load();
+    uint32_t posts = s->posts.load();
+    if (postsSeen != nullptr) {
+        *postsSeen = posts;
+    }
+    uint32_t count = posts - reset;
+    return count > kMaxPosts ? kMaxPosts : count;
+}
+
+// Adds one to `posts` and wakes all its waiters, in the kernel, at once.
+void addAndWake(SemShared *s) {
+    uint32_t *word = futexWord(s);
+    syscall(SYS_futex, word, FUTEX_WAKE_OP, INT_MAX, 0, word, FUTEX_OP(FUTEX_OP_ADD, 1, FUTEX_OP_CMP_EQ, 0));
+}
+
+// Sleeps while `posts` is still `seen`, up to the absolute monotonic deadline
+// (nullptr: no limit). Spurious returns are fine: the caller looks again.
+// A pthread_cancel of the waiting thread takes effect here; nothing is held.
+void sleepOn(SemShared *s, uint32_t seen, const timespec *deadline) {
+    int oldType = 0;
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
+    syscall(SYS_futex, futexWord(s), FUTEX_WAIT_BITSET, seen, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+    pthread_setcanceltype(oldType, nullptr);
+}
+
+bool passed(const timespec &deadline) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+}  // namespace
+
+extern "C" OvRc ovEventCreate(const char *name, int initiallyPosted, OvHsem *out) {
+    return ovSemOpenHandle("sem", kSemKindEvent, name, true, initiallyPosted ? 1 : 0, out);
+}
+
+extern "C" OvRc ovEventOpen(const char *name, OvHsem *out) {
+    return ovSemOpenHandle("sem", kSemKindEvent, name, false, 0, out);
+}
+
+extern "C" OvRc ovEventPost(OvHsem h) {
+    SemShared *s = ovSemLookup(h, kSemKindEvent);
+    if (s == nullptr) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    uint32_t count = postCount(s, nullptr);
+    if (count >= kMaxPosts) {
+        return OV_ERROR_TOO_MANY_POSTS;
+    }
+    addAndWake(s);
+    return count > 0 ? OV_ERROR_ALREADY_POSTED : OV_OK;
+}
+
+extern "C" OvRc ovEventWait(OvHsem h, int64_t timeoutMs) {
+    SemShared *s = ovSemLookup(h, kSemKindEvent);
+    if (s == nullptr) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    uint32_t start = 0;
+    if (postCount(s, &start) > 0) {
+        return OV_OK;
+    }
+    int64_t ms = ovScaledMs(timeoutMs);
+    if (ms == 0) {
+        return OV_ERROR_TIMEOUT;
+    }
+    timespec deadline = ovSemDeadline(ms == OV_WAIT_FOREVER ? 0 : ms);
+    const timespec *limit = ms == OV_WAIT_FOREVER ? nullptr : &deadline;
+    for (;;) {
+        sleepOn(s, start, limit);
+        uint32_t now = 0;
+        if (postCount(s, &now) > 0 || now != start) {
+            return OV_OK;
+        }
+        if (limit != nullptr && passed(deadline)) {
+            return OV_ERROR_TIMEOUT;
+        }
+    }
+}
+
+extern "C" OvRc ovEventReset(OvHsem h, uint32_t *count) {
+    SemShared *s = ovSemLookup(h, kSemKindEvent);
+    if (s == nullptr) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    // A post between the two loads stays counted: resetAt moves only to the
+    // posts value read, never past a later one.
+    uint32_t reset = s->resetAt.load();
+    uint32_t posts = s->posts.load();
+    while (posts != reset && !s->resetAt.compare_exchange_weak(reset, posts)) {
+        posts = s->posts.load();
+    }
+    uint32_t taken = posts - reset;
+    if (taken > kMaxPosts) {
+        taken = kMaxPosts;
+    }
+    if (count != nullptr) {
+        *count = taken;
+    }
+    return taken == 0 ? OV_ERROR_ALREADY_RESET : OV_OK;
+}
+
+extern "C" OvRc ovEventQuery(OvHsem h, uint32_t *count) {
+    SemShared *s = ovSemLookup(h, kSemKindEvent);
+    if (s == nullptr) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    if (count == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    *count = postCount(s, nullptr);
+    return OV_OK;
+}
+
+extern "C" OvRc ovEventClose(OvHsem h) {
+    return ovSemCloseHandle(h, kSemKindEvent);
+}
+
+extern "C" OvRc ovEventRemove(const char *name) {
+    return ovSemRemoveName("sem", name);
+}
