@@ -1,8 +1,9 @@
 // Named event and mutex semaphores, shared between processes.
 //
-// Each semaphore is a small shared-memory file in the runtime directory
-// holding a process-shared pthread mutex and condition variable. The mutex
-// kind is robust: when a holder dies, the next request or query reports
+// Each semaphore is a small shared-memory file in the runtime directory. An
+// event is a pair of shared counters waited on with a futex word, so no
+// user's death at any point stops the others; a mutex is a process-shared
+// robust mutex: when a holder dies, the next request or query reports
 // OV_ERROR_OWNER_DIED (and the request then owns the semaphore).
 //
 // Handles are small positive integers valid in the process that opened them;
@@ -27,7 +28,8 @@ OvRc ovEventOpen(const char *name, OvHsem *out);
 /* Posts; OV_ERROR_ALREADY_POSTED is returned (and the count still grows) when
  * it was posted; OV_ERROR_TOO_MANY_POSTS (count unchanged) at 65535 posts. */
 OvRc ovEventPost(OvHsem h);
-/* Waits until posted (returns at once when it is); OV_ERROR_TIMEOUT when the
+/* Waits until posted (returns at once when it is), or until a post made
+ * during the wait even if a reset followed it; OV_ERROR_TIMEOUT when the
  * time runs out. A time-out of 0 only tests the state. */
 OvRc ovEventWait(OvHsem h, int64_t timeoutMs);
 /* Resets; the number of posts since the last reset goes to *count (may be NULL).
