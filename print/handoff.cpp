@@ -1,11 +1,12 @@
 // The job hand-off to the relay daemon: the two job entry points and the
 // steps they are made of.
 //
-// A job: SPLPDINITPORT posts the port's start signal; the spooler writes
-// the data into the daemon's pipe; SPLPDTERMPORT flushes the pipe, gives
-// the daemon a moment to take the start, posts the end-of-data signal,
-// waits for the daemon's result and shows the error dialog when the job
-// failed.
+// A job: SPLPDINITPORT posts the port's start signal and gives the daemon
+// a moment to take it; the spooler writes the data into the daemon's pipe;
+// SPLPDTERMPORT flushes the pipe, fails the job when the daemon never took
+// the start, else posts the end-of-data signal and waits for the daemon's
+// result; it shows the error dialog when the job failed and tells the
+// spooler the job's outcome.
 // Every object is opened per call and closed before returning; the driver
 // never makes any.
 #include "handoff.h"
@@ -41,48 +42,39 @@ extern "C" OvHsem OpenSem(uint32_t kind, const char *format, ...) {
     return rc == OV_OK ? h : 0;
 }
 
-extern "C" uint32_t PortNameToIndex(const char *portName) {
-    if (portName == nullptr) {
-        return 0;
-    }
-    size_t end = strlen(portName);
-    size_t start = end;
-    while (start > 0 && portName[start - 1] >= '0' && portName[start - 1] <= '9') {
-        --start;
-    }
-    uint64_t n = 0;
-    for (size_t i = start; i < end; ++i) {
-        n = n * 10 + static_cast<uint64_t>(portName[i] - '0');
-        if (n > UINT32_MAX) {
-            return UINT32_MAX;
-        }
-    }
-    return static_cast<uint32_t>(n);
-}
-
 extern "C" bool WaitStartTaken(const char *portName) {
     OvHsem start = OpenSem(SEM_KIND_EVENT, LPR_START_FMT, portName);
     if (start == 0) {
-        return true;
+        return false;
     }
-    // A daemon that died holding its lock will never take the start; the
-    // wait for the result below notices that at once.
+    // An idle daemon takes the start at once. One that works on an earlier
+    // job holds its result lock and takes it after that job; one that died
+    // holding the lock never will.
     OvHsem lock = OpenSem(SEM_KIND_MUTEX, LPR_LOCK_FMT, portName);
     int64_t until = ovNowMs() + ovScaledMs(LPR_START_TAKEN_MS);
-    long nap = 100;
+    long nap = 50;
     uint32_t count = 1;
     bool taken = false;
     for (;;) {
-        if (ovEventQuery(start, &count) != OV_OK || count == 0) {
+        if (ovEventQuery(start, &count) != OV_OK) {
+            break;
+        }
+        if (count == 0) {
             taken = true;
             break;
         }
         int32_t owner = 0;
-        if (ovNowMs() >= until || (lock != 0 && ovMutexQuery(lock, &owner) != OV_OK)) {
+        OvRc held = lock != 0 ? ovMutexQuery(lock, &owner) : static_cast<OvRc>(OV_ERROR_INVALID_HANDLE);
+        if (held != OV_OK) {
+            break;
+        }
+        if (owner != 0) {
+            until = ovNowMs() + ovScaledMs(LPR_START_TAKEN_MS);
+        } else if (ovNowMs() >= until) {
             break;
         }
         usleep(static_cast<useconds_t>(nap));
-        if (nap < 2000) {
+        if (nap < 5000) {
             nap *= 2;
         }
     }
@@ -187,25 +179,49 @@ extern "C" OvRc SPLPDINITPORT(OvHpipe, const char *portName) {
     }
     ovEventPost(start);
     ovEventClose(start);
+    // The job's data goes into the pipe only once the daemon has started
+    // the job, so that none of it is taken for an earlier job's. Whether it
+    // did is looked at again when the job ends.
+    WaitStartTaken(portName);
     return OV_OK;
 }
 
+namespace {
+// Takes back a start post that no daemon took, so that a daemon started
+// later does not begin a job nobody sends; false when there was none.
+bool withdrawStart(const char *portName) {
+    OvHsem start = OpenSem(SEM_KIND_EVENT, LPR_START_FMT, portName);
+    uint32_t count = 0;
+    bool pending = start != 0 && ovEventQuery(start, &count) == OV_OK && count > 0;
+    if (pending) {
+        ovEventReset(start, nullptr);
+    }
+    if (start != 0) {
+        ovEventClose(start);
+    }
+    return pending;
+}
+}  // namespace
+
 extern "C" OvRc SPLPDTERMPORT(OvHpipe port, const char *portName) {
     // All data must be with the daemon before the end is signalled; a pipe
-    // whose reader is gone shows up as the daemon's failure below. The start
-    // should have been taken too, or the wait below would take the driver's
-    // own start post for the result (a job without data is not ordered by
-    // the flush); the daemon takes it within moments, so one wait slice is
-    // given for that.
+    // whose reader is gone shows up as the daemon's failure below.
     ovPipeFlush(port);
-    // A start still posted after the bound is left to the steps as they
-    // always were: the signal seen next is then taken for the result.
-    WaitStartTaken(portName);
-    TerminateSpoolFile(portName);
+    // A start the daemon never took (it died or was never there) would
+    // otherwise be read below as the daemon's result: the job failed.
+    OvRc rc;
     char *text = nullptr;
-    OvRc rc = WaitLprJob(portName, &text);
-    if (rc != OV_OK) {
+    if (!WaitStartTaken(portName) && withdrawStart(portName)) {
+        rc = OV_ERROR_GENERAL_FAILURE;
+    } else {
+        TerminateSpoolFile(portName);
+        rc = WaitLprJob(portName, &text);
+    }
+    if (rc == OV_OK) {
+        ovSplJobOutcome(portName, OV_OK, nullptr);
+    } else {
         const char *shown = text != nullptr && text[0] != '\0' ? text : LPR_NO_DAEMON_TEXT;
+        ovSplJobOutcome(portName, rc, shown);
         if (SpbErrorDialog(0, portName, shown) == ERRDLG_RETRY) {
             ovSplDevControl(nullptr, portName, OV_SPL_CTL_RESTART);
             ovSleep(LPR_RETRY_PAUSE_MS);

@@ -18,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,7 +34,56 @@ constexpr int64_t kAnswerMs = 60000;    // for each acknowledgement
 constexpr size_t kHostMax = 31;         // H and P lines: RFC 1179 limits
 const char kPrintLetters[] = "cdfglnoprtv";  // RFC 1179 print commands
 const char kDefaultQueue[] = "lp";
+constexpr size_t kSendFileChunk = 1 << 20;  // per sendfile call, so a stop or the deadline is seen
 
+}  // namespace
+
+int relayWait(RelayWait *w, short events, int64_t stepMs) {
+    constexpr int64_t kSliceMs = 100;  // how often a stop is looked for
+    int64_t until = ovNowMs() + ovScaledMs(stepMs);
+    bool byDeadline = w->deadlineMs > 0 && w->deadlineMs < until;
+    if (byDeadline) {
+        until = w->deadlineMs;
+    }
+    for (;;) {
+        if (w->stop != nullptr && w->stop->load()) {
+            return 0;
+        }
+        int64_t left = until - ovNowMs();
+        if (left <= 0) {
+            w->late = byDeadline;
+            return 0;
+        }
+        struct pollfd p = {w->fd, events, 0};
+        int r = poll(&p, 1, static_cast<int>(left < kSliceMs ? left : kSliceMs));
+        if (r != 0 && !(r < 0 && errno == EINTR)) {
+            return r;
+        }
+    }
+}
+
+bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        if (w != nullptr && relayWait(w, POLLOUT, kAnswerMs) <= 0) {
+            return false;
+        }
+        // Sockets too: SIGPIPE is ignored by the daemon, so a closed
+        // connection is an error here.
+        ssize_t r = write(fd, p, n);
+        if (r < 0 && (errno == EINTR || (w != nullptr && errno == EAGAIN))) {
+            continue;
+        }
+        if (r <= 0) {
+            return false;
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+namespace {
 void say(char text[RELAY_TEXT_SIZE], uint32_t code, const char *fmt, ...) {
     int n = snprintf(text, RELAY_TEXT_SIZE, "%u: ", code);
     va_list ap;
@@ -42,93 +92,61 @@ void say(char text[RELAY_TEXT_SIZE], uint32_t code, const char *fmt, ...) {
     va_end(ap);
 }
 
-// Set while delivering: a stopping daemon ends its waits early.
-std::atomic<const std::atomic<bool> *> gStop{nullptr};
-
-// poll() for one descriptor in short slices, so that a stop is seen; 0 on
-// time-out or stop.
-int waitFor(int fd, short events, int64_t ms) {
-    constexpr int64_t kSliceMs = 100;
-    int64_t left = ovScaledMs(ms);
-    for (;;) {
-        const std::atomic<bool> *stop = gStop.load();
-        if (stop != nullptr && stop->load()) {
-            return 0;
-        }
-        struct pollfd p = {fd, events, 0};
-        int64_t slice = left < kSliceMs ? left : kSliceMs;
-        int r = poll(&p, 1, static_cast<int>(slice));
-        if (r != 0 && !(r < 0 && errno == EINTR)) {
-            return r;
-        }
-        left -= slice;
-        if (left <= 0) {
-            return 0;
-        }
-    }
-}
-
-bool sendAll(int fd, const void *data, size_t n) {
-    const char *p = static_cast<const char *>(data);
-    while (n > 0) {
-        if (waitFor(fd, POLLOUT, kAnswerMs) <= 0) {
-            return false;
-        }
-        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+// Sends the whole buffer on the connection; false when it breaks, the
+// server stalls or the job's time is up.
+bool sendAll(RelayWait *w, const void *data, size_t n) {
+    return relayWriteAll(w->fd, data, n, w);
 }
 
 // The data goes in small pieces: on loopback the server keeps up best when
-// each send is about what it reads at a time (measured: whole-file sendfile
-// or megabyte writes were a third slower than 16 KiB writes).
+// each send is about what it reads at a time (measured: megabyte writes
+// were a third slower than 16 KiB writes).
 constexpr size_t kSendChunk = 16 * 1024;
 
-bool sendChunked(int sock, const uint8_t *data, size_t n) {
+bool sendChunked(RelayWait *w, const uint8_t *data, size_t n) {
     for (size_t off = 0; off < n; off += kSendChunk) {
-        if (!sendAll(sock, data + off, n - off < kSendChunk ? n - off : kSendChunk)) {
+        if (!sendAll(w, data + off, n - off < kSendChunk ? n - off : kSendChunk)) {
             return false;
         }
     }
     return true;
 }
 
-bool sendFile(int sock, int fd, uint64_t size) {
-    uint8_t buf[kSendChunk];
-    uint64_t off = 0;
-    while (off < size) {
-        size_t want = size - off < kSendChunk ? static_cast<size_t>(size - off) : kSendChunk;
-        ssize_t r = pread(fd, buf, want, static_cast<off_t>(off));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0 || !sendAll(sock, buf, static_cast<size_t>(r))) {
+// The spill file goes to the socket straight from the page cache, without
+// a copy through the daemon.
+bool sendFile(RelayWait *w, int fd, uint64_t size) {
+    off_t off = 0;
+    while (static_cast<uint64_t>(off) < size) {
+        if (relayWait(w, POLLOUT, kAnswerMs) <= 0) {
             return false;
         }
-        off += static_cast<uint64_t>(r);
+        uint64_t left = size - static_cast<uint64_t>(off);
+        ssize_t n = sendfile(w->fd, fd, &off, left < kSendFileChunk ? static_cast<size_t>(left) : kSendFileChunk);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
     }
     return true;
 }
 
 // The server's answer octet: 0 accepted, 1..255 refused, -1 nothing came.
-int answer(int fd) {
-    if (waitFor(fd, POLLIN, kAnswerMs) <= 0) {
-        return -1;
-    }
+int answer(RelayWait *w) {
     unsigned char c;
-    ssize_t n;
-    do {
-        n = recv(fd, &c, 1, 0);
-    } while (n < 0 && errno == EINTR);
-    return n == 1 ? c : -1;
+    for (;;) {
+        if (relayWait(w, POLLIN, kAnswerMs) <= 0) {
+            return -1;
+        }
+        ssize_t n = recv(w->fd, &c, 1, 0);
+        if (n == 1) {
+            return c;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            return -1;
+        }
+    }
 }
 
 // Server text "host" or "host:port" (a name with one colon and digits after it).
@@ -144,7 +162,7 @@ void splitServer(const char *server, uint16_t defaultPort, char *host, size_t ho
     }
 }
 
-int connectTo(const char *host, const char *port, bool *unknown, int *err) {
+int connectTo(RelayWait *w, const char *host, const char *port, bool *unknown, int *err) {
     struct addrinfo hints;
     memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_UNSPEC;
@@ -162,12 +180,13 @@ int connectTo(const char *host, const char *port, bool *unknown, int *err) {
             *err = errno;
             continue;
         }
+        w->fd = fd;
         if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             bool ok = false;
             int connectErr = errno;
             if (connectErr != EINPROGRESS) {
                 *err = connectErr;
-            } else if (waitFor(fd, POLLOUT, kConnectMs) > 0) {
+            } else if (relayWait(w, POLLOUT, kConnectMs) > 0) {
                 int soErr = 0;
                 socklen_t len = sizeof soErr;
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
@@ -254,35 +273,12 @@ std::string controlFile(const JobInfo *job, const std::string &host, const std::
     cf += std::string(1, letter) + dfName + "\nU" + dfName + "\nN" + job->portName + "\n";
     return cf;
 }
-}  // namespace
 
-uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {
-    text[0] = '\0';
-    gStop = job->stop;
+// The three steps of the exchange on a connected socket. RELAY_OK, a
+// refusal with its text, or RELAY_LOST with no text (the caller says why).
+uint32_t sendJob(const JobInfo *job, RelayWait *w, const Spool *data, const char *queue, const char *host,
+                 char text[RELAY_TEXT_SIZE]) {
     const LPDPORT *s = job->settings;
-    if (s->Server[0] == '\0') {
-        say(text, RELAY_NO_SERVER, "No LPD server is set for port %s.", job->portName);
-        return RELAY_NO_SERVER;
-    }
-    char host[LPD_SERVER_SIZE];
-    char port[8];
-    splitServer(s->Server, job->defaultPort, host, sizeof host, port);
-    const char *queue = s->Printer[0] != '\0' ? s->Printer : kDefaultQueue;
-    bool unknown = false;
-    int err = 0;
-    int fd = connectTo(host, port, &unknown, &err);
-    if (fd < 0) {
-        if (job->stop != nullptr && job->stop->load()) {
-            say(text, RELAY_STOPPING, "JOBRELAYD stopped before the job was delivered.");
-            return RELAY_STOPPING;
-        }
-        if (unknown) {
-            say(text, RELAY_UNKNOWN_HOST, "LPD server %s is unknown.", host);
-            return RELAY_UNKNOWN_HOST;
-        }
-        say(text, RELAY_CONNECT, "Cannot connect to LPD server %s port %s: %s.", host, port, strerror(err));
-        return RELAY_CONNECT;
-    }
     std::string me = s->Source[0] != '\0' ? field(s->Source, kHostMax) : localHost();
     char number[4];
     snprintf(number, sizeof number, "%03u", job->jobNumber % 1000);
@@ -297,45 +293,79 @@ uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_
     std::string dfName = std::string("dfA") + number + nameHost;
     std::string cfName = std::string("cfA") + number + nameHost;
     std::string cf = controlFile(job, me, dfName);
-    uint32_t rc = RELAY_OK;
     int a = -1;
     std::string cmd = "\2" + field(queue, LPD_PRINTER_SIZE) + "\n";
-    if (!sendAll(fd, cmd.data(), cmd.size()) || (a = answer(fd)) != 0) {
-        rc = a > 0 ? RELAY_QUEUE_REFUSED : RELAY_LOST;
+    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
         if (a > 0) {
-            say(text, rc, "LPD server %s refused print queue %s.", host, queue);
+            say(text, RELAY_QUEUE_REFUSED, "LPD server %s refused print queue %s.", host, queue);
         }
+        return a > 0 ? RELAY_QUEUE_REFUSED : RELAY_LOST;
     }
-    if (rc == RELAY_OK) {
-        cmd = "\2" + std::to_string(cf.size()) + " " + cfName + "\n";
-        if (!sendAll(fd, cmd.data(), cmd.size()) || (a = answer(fd)) != 0 ||
-            !sendAll(fd, cf.c_str(), cf.size() + 1) || (a = answer(fd)) != 0) {
-            rc = a > 0 ? RELAY_CONTROL_REFUSED : RELAY_LOST;
-            if (a > 0) {
-                say(text, rc, "LPD server %s refused the control file.", host);
-            }
+    cmd = "\2" + std::to_string(cf.size()) + " " + cfName + "\n";
+    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0 || !sendAll(w, cf.c_str(), cf.size() + 1) ||
+        (a = answer(w)) != 0) {
+        if (a > 0) {
+            say(text, RELAY_CONTROL_REFUSED, "LPD server %s refused the control file.", host);
         }
+        return a > 0 ? RELAY_CONTROL_REFUSED : RELAY_LOST;
     }
-    if (rc == RELAY_OK) {
-        cmd = "\3" + std::to_string(data->size) + " " + dfName + "\n";
-        bool sent = sendAll(fd, cmd.data(), cmd.size()) && (a = answer(fd)) == 0;
-        if (sent) {
-            sent = data->fd >= 0 ? sendFile(fd, data->fd, data->size) : sendChunked(fd, data->mem, data->memUsed);
-            a = -1;
-        }
-        if (!sent || !sendAll(fd, "", 1) || (a = answer(fd)) != 0) {
-            rc = a > 0 ? RELAY_DATA_REFUSED : RELAY_LOST;
-            if (a > 0) {
-                say(text, rc, "LPD server %s refused the data file.", host);
-            }
-        }
+    cmd = "\3" + std::to_string(data->size) + " " + dfName + "\n";
+    bool sent = sendAll(w, cmd.data(), cmd.size()) && (a = answer(w)) == 0;
+    if (sent) {
+        sent = data->fd >= 0 ? sendFile(w, data->fd, data->size) : sendChunked(w, data->mem, data->memUsed);
+        a = -1;
     }
-    if (rc == RELAY_LOST && job->stop != nullptr && job->stop->load()) {
+    if (!sent || !sendAll(w, "", 1) || (a = answer(w)) != 0) {
+        if (a > 0) {
+            say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", host);
+        }
+        return a > 0 ? RELAY_DATA_REFUSED : RELAY_LOST;
+    }
+    return RELAY_OK;
+}
+}  // namespace
+
+uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {
+    text[0] = '\0';
+    const LPDPORT *s = job->settings;
+    if (s->Server[0] == '\0') {
+        say(text, RELAY_NO_SERVER, "No LPD server is set for port %s.", job->portName);
+        return RELAY_NO_SERVER;
+    }
+    char host[LPD_SERVER_SIZE];
+    char port[8];
+    splitServer(s->Server, job->defaultPort, host, sizeof host, port);
+    const char *queue = s->Printer[0] != '\0' ? s->Printer : kDefaultQueue;
+    RelayWait w = {-1, job->deadlineMs, job->stop, false};
+    bool unknown = false;
+    int err = 0;
+    int fd = connectTo(&w, host, port, &unknown, &err);
+    uint32_t rc = RELAY_OK;
+    if (fd < 0) {
+        if (unknown) {
+            say(text, RELAY_UNKNOWN_HOST, "LPD server %s is unknown.", host);
+            return RELAY_UNKNOWN_HOST;
+        }
+        rc = RELAY_CONNECT;
+    } else {
+        rc = sendJob(job, &w, data, queue, host, text);
+        close(fd);
+    }
+    // Why a step failed that the server did not refuse.
+    if (rc == RELAY_OK || text[0] != '\0') {
+        return rc;
+    }
+    if (job->stop != nullptr && job->stop->load()) {
         rc = RELAY_STOPPING;
         say(text, rc, "JOBRELAYD stopped before the job was delivered.");
-    } else if (rc == RELAY_LOST) {
+    } else if (w.late) {
+        rc = RELAY_TIMEOUT;
+        say(text, rc, "LPD server %s did not take the job within %ld seconds.", host, job->timeoutS);
+    } else if (rc == RELAY_CONNECT) {
+        say(text, rc, "Cannot connect to LPD server %s port %s: %s.", host, port, strerror(err));
+    } else {
+        rc = RELAY_LOST;
         say(text, rc, "The connection to LPD server %s broke or timed out.", host);
     }
-    close(fd);
     return rc;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "handoff.h"
+#include "orvane/profile.h"
 #include "orvane/shm.h"
 #include "orvane/timescale.h"
 #include "relayd.h"
@@ -16,6 +17,8 @@ constexpr int64_t kIdleSliceMs = 250;   // how often an idle port looks at the s
 constexpr int64_t kReadSliceMs = 1;     // wait for data before looking for the end signal
 constexpr int64_t kTakenMs = 30000;     // for the driver to take a posted result
 constexpr size_t kReadChunk = 4 * 1024 * 1024;
+constexpr long kDefaultTimeoutS = 45;   // a port registered without TIMEOUT
+constexpr long kMaxTimeoutS = 24 * 3600;
 
 void semName(char *out, size_t size, const char *fmt, const char *port) {
     // The port name is bounded by RelayPort::name, so the name always fits.
@@ -78,20 +81,30 @@ uint32_t keepText(RelayPort *p, const char *text) {
     return id;
 }
 
+// Clears a post of the end-of-data signal, then takes the start: in this
+// order, since the driver posts the end only once the start is taken, so no
+// end of the job now starting can be cleared.
+void takeStart(RelayPort *p) {
+    ovEventReset(p->term, nullptr);
+    ovEventReset(p->start, nullptr);
+}
+
 // Reads the job's data: everything until the end-of-data signal is posted
 // and the pipe holds nothing more. false when the daemon is told to stop.
 bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
     for (;;) {
         bool data = ovPipeWait(p->pipe, kReadSliceMs) == OV_OK;
         // A new start while a job is open means its spooler went away before
-        // ending it: what came so far is dropped, and the new job begins. The
-        // driver posts before the spooler writes, so looking after the data
-        // is there, and before reading it, keeps the new job whole.
+        // ending it: what came so far is dropped, and the new job begins.
+        // The spooler waits until the pipe is empty before it starts a job,
+        // and writes only once the start is taken, so nothing read from here
+        // on belongs to the job dropped.
         uint32_t starts = 0;
         if (ovEventQuery(p->start, &starts) == OV_OK && starts > 0) {
-            ovEventReset(p->start, nullptr);
             spoolFree(spool);
+            takeStart(p);
             fprintf(stderr, "jobrelayd: %s: job abandoned by its spooler, dropped\n", p->name);
+            continue;
         }
         size_t got = 0;
         if (data) {
@@ -110,6 +123,52 @@ bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
             return false;
         }
     }
+}
+
+// The port's registered time-out in milliseconds: the deadline of a job's
+// delivery.
+int64_t jobTimeoutMs(const char *port) {
+    char app[64];
+    long seconds = kDefaultTimeoutS;
+    if (snprintf(app, sizeof app, "PM_%s", port) < static_cast<int>(sizeof app)) {
+        ovProfileQueryInt(OV_PROFILE_SYSTEM, app, "TIMEOUT", &seconds);
+    }
+    if (seconds <= 0 || seconds > kMaxTimeoutS) {
+        seconds = kDefaultTimeoutS;
+    }
+    return static_cast<int64_t>(seconds) * 1000;
+}
+
+// After the result is posted: waits until the driver has taken it (the
+// signal is reset) before the lock goes, so no post seen after the release
+// is this one. A driver that never takes it is given up on after a while;
+// when the daemon stops, the post is left for a driver still on its way.
+// true when a new job's start came on top of a result nobody took (its
+// spooler died), which then starts at once.
+bool awaitResultTaken(RelayPort *p, const RelayConfig *cfg) {
+    int64_t until = ovNowMs() + ovScaledMs(kTakenMs);
+    long nap = 20;
+    uint32_t count = 1;
+    // Nothing can be waited for here: the driver only resets the signal.
+    while (ovEventQuery(p->start, &count) == OV_OK && count == 1 && ovNowMs() < until && !cfg->stop->load()) {
+        usleep(static_cast<useconds_t>(nap));
+        if (nap < 5000) {
+            nap *= 2;
+        }
+    }
+    if (count == 0 || cfg->stop->load()) {
+        return false;
+    }
+    if (count == 1) {
+        ovEventReset(p->start, &count);  // given up on
+    }
+    if (count >= 2) {
+        // Left as it is: the new job's driver sees its start taken only
+        // when the job is started.
+        fprintf(stderr, "jobrelayd: %s: result not taken by its spooler; next job\n", p->name);
+        return true;
+    }
+    return false;
 }
 
 void writeEntry(const RelayConfig *cfg, uint32_t index, uint32_t rc, uint32_t msg) {
@@ -182,12 +241,14 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
         fprintf(stderr, "jobrelayd: out of memory\n");
         return;
     }
+    bool pending = false;  // a start is there already
     while (!cfg->stop->load()) {
-        if (ovEventWait(p->start, kIdleSliceMs) != OV_OK) {
+        if (!pending && ovEventWait(p->start, kIdleSliceMs) != OV_OK) {
             continue;
         }
-        ovMutexRequest(p->lock, OV_WAIT_FOREVER);
-        ovEventReset(p->start, nullptr);
+        pending = false;
+        ovMutexRequest(p->lock, OV_WAIT_FOREVER);  // a driver that died holding it leaves it to us
+        takeStart(p);
         dropText(p);
         Spool spool;
         spoolInit(&spool);
@@ -214,7 +275,9 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
                 fprintf(stderr, "jobrelayd: %s: job %03u is empty, nothing sent\n", p->name, number);
                 LpdFreePort(settings);
             } else {
-                JobInfo job = {settings, p->name, number, cfg->lpdPort, cfg->stop};
+                int64_t timeout = jobTimeoutMs(p->name);
+                JobInfo job = {settings, p->name, number, cfg->lpdPort, cfg->stop,
+                               received + ovScaledMs(timeout), timeout / 1000};
                 rc = lpdDeliver(&job, &spool, text);
                 fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u (%lld ms in, %lld ms out)\n",
                         p->name, number, static_cast<unsigned long long>(spool.size), settings->Server,
@@ -229,20 +292,9 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
             fprintf(stderr, "jobrelayd: %s: %s\n", p->name, text);
         }
         writeEntry(cfg, p->index, rc, msg);
+        // The same signal starts the next job.
         ovEventPost(p->start);
-        // The same signal starts the next job. The lock is kept until the
-        // driver has taken the result (it resets the signal, then asks for
-        // the lock), so no post seen after the release can be this one.
-        // A driver that never takes it is given up on; when the daemon stops,
-        // the post is left for a driver that is still on its way.
-        int64_t until = ovNowMs() + ovScaledMs(kTakenMs);
-        uint32_t count = 1;
-        while (ovEventQuery(p->start, &count) == OV_OK && count > 0 && ovNowMs() < until && !cfg->stop->load()) {
-            usleep(100);
-        }
-        if (count > 0 && !cfg->stop->load()) {
-            ovEventReset(p->start, nullptr);
-        }
+        pending = awaitResultTaken(p, cfg);
         ovMutexRelease(p->lock);
     }
     free(buf);

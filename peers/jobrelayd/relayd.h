@@ -20,7 +20,8 @@ enum RelayError : uint32_t {
     RELAY_DATA_REFUSED = 706,   // the server refused the data file
     RELAY_LOST = 707,           // the connection broke or timed out
     RELAY_DATA = 708,           // the job's data could not be kept
-    RELAY_STOPPING = 709        // the daemon stopped during the job
+    RELAY_STOPPING = 709,       // the daemon stopped during the job
+    RELAY_TIMEOUT = 710         // the job's deadline passed at the server
 };
 
 enum { RELAY_TEXT_SIZE = 512 };
@@ -40,6 +41,22 @@ void spoolFree(Spool *s);
 // *got octets were taken. After a failure the data is read and dropped.
 OvRc spoolTake(Spool *s, OvHpipe pipe, uint8_t *buf, size_t bufSize, int64_t timeoutMs, size_t *got);
 
+// Waiting on a descriptor for the LPD exchange (lpdclient.cpp): each wait
+// is bounded by its step's time and by the job's deadline, and a stopping
+// daemon ends it early.
+struct RelayWait {
+    int fd;                         // the descriptor waited on
+    int64_t deadlineMs;             // ovNowMs() at which the job's time is up
+    const std::atomic<bool> *stop;  // set when the daemon stops (may be null)
+    bool late;                      // set when a wait ended at the deadline
+};
+// poll() for events on w->fd, at most stepMs (scaled); > 0 ready, 0 on
+// time-out, stop or deadline, < 0 on error.
+int relayWait(RelayWait *w, short events, int64_t stepMs);
+// Writes all n octets to fd: a blocking file when w is null, else w's
+// non-blocking socket, waiting as relayWait does. false on any failure.
+bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w);
+
 // Delivers the spooled job to the port's LPD server. RELAY_OK, or an error
 // code with its text in text.
 struct JobInfo {
@@ -48,6 +65,8 @@ struct JobInfo {
     uint32_t jobNumber;     // 0 .. 999
     uint16_t defaultPort;   // TCP port when Server names none
     const std::atomic<bool> *stop;  // set when the daemon stops
+    int64_t deadlineMs;     // ovNowMs() by which the server must have the job
+    long timeoutS;          // the deadline's length, for the failure's text
 };
 uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]);
 

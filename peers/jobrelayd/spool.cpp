@@ -34,21 +34,6 @@ int unnamedFile() {
     return fd;
 }
 
-bool writeAll(int fd, const void *data, size_t n) {
-    const char *p = static_cast<const char *>(data);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 }  // namespace
 
 void spoolInit(Spool *s) {
@@ -78,7 +63,7 @@ bool spoolAppend(Spool *s, const void *data, size_t n) {
     }
     if (s->fd < 0) {
         s->fd = unnamedFile();
-        if (s->fd < 0 || !writeAll(s->fd, s->mem, s->memUsed)) {
+        if (s->fd < 0 || !relayWriteAll(s->fd, s->mem, s->memUsed, nullptr)) {
             s->failed = true;
             return false;
         }
@@ -86,7 +71,7 @@ bool spoolAppend(Spool *s, const void *data, size_t n) {
         s->mem = nullptr;
         s->memUsed = 0;
     }
-    if (!writeAll(s->fd, data, n)) {
+    if (!relayWriteAll(s->fd, data, n, nullptr)) {
         s->failed = true;
         return false;
     }

@@ -1,6 +1,7 @@
-// One print job: the file goes into the port between the driver's INITPORT
-// and TERMPORT, and runs again from the start while the driver asks for a
-// restart (bounded by the caller's limit).
+// One print job: it waits for the port's turn and holds it to the end; the
+// file goes into the port between the driver's INITPORT and TERMPORT, and
+// runs again from the start while the driver asks for a restart (bounded by
+// the caller's limit).
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "orvane/spooler.h"
+#include "portlock.h"
 
 namespace {
 
@@ -18,6 +20,56 @@ OvRc copyFile(int fd, OvHpipe port, uint64_t *octets) {
         return OV_ERROR_READ_FAULT;
     }
     return ovPipeWriteFile(port, fd, octets);
+}
+
+// Opens the port for one run. A sender that died in the middle of its job
+// may have left data in the pipe; the run starts only once the reader has
+// taken it, so that none of it is counted as this job's.
+OvRc openPort(const char *portName, OvHpipe *port) {
+    OvRc rc = ovPipeOpen(portName, port);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    rc = ovPipeFlush(*port);
+    if (rc != OV_OK) {
+        ovPipeClose(*port);
+        *port = OV_PIPE_NONE;
+    }
+    return rc;
+}
+
+// One run: INITPORT, the data, TERMPORT, with the driver's outcome.
+OvRc runOnce(const OvSplDriver *drv, const char *portName, int fd, OvSplJobReport *r) {
+    r->initRc = r->writeRc = r->termRc = OV_OK;
+    r->outcomeKnown = false;
+    r->jobRc = OV_OK;
+    r->jobText[0] = '\0';
+    r->octets = 0;
+    OvHpipe port = OV_PIPE_NONE;
+    r->openRc = openPort(portName, &port);
+    if (r->openRc != OV_OK) {
+        return r->openRc;
+    }
+    r->initRc = drv->initPort(port, portName);
+    if (r->initRc != OV_OK) {
+        ovPipeClose(port);
+        return r->initRc;
+    }
+    r->writeRc = copyFile(fd, port, &r->octets);
+    // The job is ended with the driver whatever the writing gave, so that
+    // it can tell the relay and the user.
+    ovSplTakeOutcome(portName, nullptr, nullptr, 0);  // none is this run's yet
+    r->termRc = drv->termPort(port, portName);
+    ovPipeClose(port);
+    r->outcomeKnown = ovSplTakeOutcome(portName, &r->jobRc, r->jobText, sizeof r->jobText);
+    if (r->writeRc != OV_OK) {
+        return r->writeRc;
+    }
+    if (r->termRc != OV_OK) {
+        return r->termRc;
+    }
+    return r->outcomeKnown && r->jobRc != OV_OK ? static_cast<OvRc>(OV_ERROR_GENERAL_FAILURE)
+                                                : static_cast<OvRc>(OV_OK);
 }
 }  // namespace
 
@@ -33,31 +85,18 @@ extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, con
     if (fd < 0) {
         return r->openRc = ovErrorFromErrno(errno);
     }
+    SplPortLock turn;
+    r->queueRc = splPortLockTake(portName, &turn);
+    if (r->queueRc != OV_OK) {
+        close(fd);
+        return r->queueRc;
+    }
     ovSplTakeRestart(portName);  // a request left from an earlier job is not ours
     OvRc result = OV_OK;
     for (;;) {
         ++r->runs;
-        r->initRc = r->writeRc = r->termRc = OV_OK;
-        r->octets = 0;
-        OvHpipe port = OV_PIPE_NONE;
-        r->openRc = ovPipeOpen(portName, &port);
-        if (r->openRc != OV_OK) {
-            result = r->openRc;
-            break;
-        }
-        r->initRc = drv->initPort(port, portName);
-        if (r->initRc != OV_OK) {
-            ovPipeClose(port);
-            result = r->initRc;
-            break;
-        }
-        r->writeRc = copyFile(fd, port, &r->octets);
-        // The job is ended with the driver whatever the writing gave, so that
-        // it can tell the relay and the user.
-        r->termRc = drv->termPort(port, portName);
-        ovPipeClose(port);
-        if (!ovSplTakeRestart(portName)) {
-            result = r->writeRc != OV_OK ? r->writeRc : r->termRc;
+        result = runOnce(drv, portName, fd, r);
+        if (r->openRc != OV_OK || r->initRc != OV_OK || !ovSplTakeRestart(portName)) {
             break;
         }
         if (r->restarts >= maxRestarts) {
@@ -66,6 +105,7 @@ extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, con
         }
         ++r->restarts;
     }
+    splPortLockRelease(&turn);
     close(fd);
     return result;
 }

@@ -12,8 +12,8 @@
 // The driver is a module name (SPOOLBRIDGE, the default) or a library path;
 // commands on an installed port take it from the profile unless -d names
 // one. Every entry point's answer is printed as "ENTRYPOINT PORT: code".
-// Exit codes: 0 done and every answer 0; 1 an answer or step failed;
-// 2 bad command line.
+// Exit codes: 0 done, every answer 0 and (print) the job delivered; 1 an
+// answer or step failed, or the job failed; 2 bad command line.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,25 +22,26 @@
 #include <dlfcn.h>
 
 #include "lpdport.h"
+#include "orvane/cli.h"
+#include "orvane/names.h"
 #include "orvane/spooler.h"
 
 namespace {
+const char kName[] = "spooler";
 const char kDefaultDriver[] = "SPOOLBRIDGE";
 constexpr uint32_t kDefaultRestarts = 16;
+constexpr unsigned long kMaxRestarts = 1000;
 
-int usage() {
-    fprintf(stderr,
-            "usage: spooler install [-d driver] PORT\n"
-            "       spooler list [-d driver]\n"
-            "       spooler remove [-d driver] PORT\n"
-            "       spooler settings [-d driver] PORT\n"
-            "       spooler icon [-d driver]\n"
-            "       spooler print [-d driver] [-r restarts] PORT FILE\n"
-            "       spooler configure [-d driver] PORT key=value...\n"
-            "configure keys: server printer source user mailto class filter flags\n"
-            "                control sprefix qprefix nprefix (\\n in control is a line end)\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: spooler install [-d driver] PORT\n"
+    "       spooler list [-d driver]\n"
+    "       spooler remove [-d driver] PORT\n"
+    "       spooler settings [-d driver] PORT\n"
+    "       spooler icon [-d driver]\n"
+    "       spooler print [-d driver] [-r restarts] PORT FILE\n"
+    "       spooler configure [-d driver] PORT key=value...\n"
+    "configure keys: server printer source user mailto class filter flags\n"
+    "                control sprefix qprefix nprefix (\\n in control is a line end)\n";
 
 struct Args {
     const char *driver = nullptr;
@@ -49,26 +50,29 @@ struct Args {
     int restCount = 0;
 };
 
-bool parseArgs(int argc, char **argv, Args *a) {
+// Options after the command word; a usage error's exit code, or 0.
+int parseArgs(int argc, char **argv, Args *a) {
     optind = 2;
+    opterr = 0;
     int opt;
-    while ((opt = getopt(argc, argv, "+d:r:")) != -1) {
+    while ((opt = getopt(argc, argv, "+:d:r:")) != -1) {
         if (opt == 'd') {
             a->driver = optarg;
         } else if (opt == 'r') {
             char *end = nullptr;
             unsigned long v = strtoul(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || v > 1000) {
-                return false;
+            if (end == optarg || *end != '\0' || optarg[0] == '-' || v > kMaxRestarts) {
+                return ovCliUsageError(kName, kUsage, "-r takes a number of restarts from 0 to %lu, not %s",
+                                       kMaxRestarts, optarg);
             }
             a->restarts = static_cast<uint32_t>(v);
         } else {
-            return false;
+            return ovCliOptionError(kName, kUsage, argv, opt);
         }
     }
     a->rest = argv + optind;
     a->restCount = argc - optind;
-    return true;
+    return 0;
 }
 
 // Loads the named driver, or the port's own, or the default.
@@ -112,12 +116,29 @@ int cmdList(OvSplDriver *drv) {
     return 0;
 }
 
+// Why a port cannot be opened, in the words of someone who printed.
+const char *openCause(OvRc rc) {
+    if (rc == OV_ERROR_FILE_NOT_FOUND || rc == OV_ERROR_BROKEN_PIPE) {
+        return "; no program serves the port (for an LPD port, jobrelayd must run for it)";
+    }
+    return "";
+}
+
 int cmdPrint(OvSplDriver *drv, const char *port, const char *file, uint32_t restarts) {
     OvSplJobReport rep;
     OvRc rc = ovSplPrintFile(drv, port, file, restarts, &rep);
+    if (rep.runs == 0) {
+        if (rep.queueRc != OV_OK) {
+            fprintf(stderr, "spooler: cannot queue the job on %s: %s (%u)\n", port, ovErrorText(rep.queueRc),
+                    rep.queueRc);
+        } else {
+            fprintf(stderr, "spooler: cannot open %s: %s (%u)\n", file, ovErrorText(rc), rc);
+        }
+        return 1;
+    }
     if (rep.openRc != OV_OK) {
-        fprintf(stderr, "spooler: cannot open %s: %s (%u)\n", rep.runs > 0 ? port : file, ovErrorText(rep.openRc),
-                rep.openRc);
+        fprintf(stderr, "spooler: cannot open %s: %s (%u)%s\n", port, ovErrorText(rep.openRc), rep.openRc,
+                openCause(rep.openRc));
         return 1;
     }
     printf("SPLPDINITPORT %s: %u\n", port, rep.initRc);
@@ -126,9 +147,17 @@ int cmdPrint(OvSplDriver *drv, const char *port, const char *file, uint32_t rest
             fprintf(stderr, "spooler: writing to %s failed: %s (%u)\n", port, ovErrorText(rep.writeRc), rep.writeRc);
         }
         printf("SPLPDTERMPORT %s: %u\n", port, rep.termRc);
+    } else {
+        fprintf(stderr, "spooler: the driver refused to start the job on %s: %s (%u)%s\n", port,
+                ovErrorText(rep.initRc), rep.initRc, openCause(OV_ERROR_FILE_NOT_FOUND));
     }
     printf("%llu octets, %u runs, %u restarts\n", static_cast<unsigned long long>(rep.octets), rep.runs,
            rep.restarts);
+    if (rep.outcomeKnown && rep.jobRc != OV_OK) {
+        fprintf(stderr, "spooler: job on %s failed: %s\n", port, rep.jobText[0] != '\0' ? rep.jobText : "no reason given");
+    } else if (rc != OV_OK && rep.restarts >= restarts && rep.initRc == OV_OK) {
+        fprintf(stderr, "spooler: job on %s not delivered after %u restarts\n", port, rep.restarts);
+    }
     return rc == OV_OK ? 0 : 1;
 }
 
@@ -260,14 +289,11 @@ int cmdConfigure(OvSplDriver *drv, const char *port, char **pairs, int count) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    ovCliHelpVersion(argc, argv, kName, kUsage, 1);
     if (argc < 2) {
-        return usage();
+        return ovCliUsageError(kName, kUsage, "missing command");
     }
     const char *cmd = argv[1];
-    Args a;
-    if (!parseArgs(argc, argv, &a)) {
-        return usage();
-    }
     struct Shape {
         const char *name;
         int minArgs, maxArgs;
@@ -282,10 +308,31 @@ int main(int argc, char **argv) {
             shape = &s;
         }
     }
-    if (shape == nullptr || a.restCount < shape->minArgs || a.restCount > shape->maxArgs) {
-        return usage();
+    if (shape == nullptr) {
+        return ovCliUsageError(kName, kUsage, "unknown command %s", cmd);
+    }
+    Args a;
+    int bad = parseArgs(argc, argv, &a);
+    if (bad != 0) {
+        return bad;
+    }
+    if (a.restCount < shape->minArgs) {
+        return ovCliUsageError(kName, kUsage, "%s: missing %s", cmd,
+                               a.restCount == 0 ? "PORT" : (strcmp(cmd, "print") == 0 ? "FILE" : "key=value"));
+    }
+    if (a.restCount > shape->maxArgs) {
+        return ovCliUsageError(kName, kUsage, "%s: unexpected argument %s", cmd, a.rest[shape->maxArgs]);
     }
     const char *port = a.restCount > 0 ? a.rest[0] : nullptr;
+    // A port is a named object: a name the naming rule refuses could never
+    // be opened, and is not stored.
+    char objectPath[OV_MAX_PATH];
+    if (port != nullptr && ovObjectPath("pipe", port, objectPath, sizeof objectPath) == OV_ERROR_INVALID_NAME) {
+        return ovCliUsageError(kName, kUsage,
+                               "%s: port name refused (empty, too long, or with '/', a control character or a '..' "
+                               "part)",
+                               cmd);
+    }
     // A new port has no driver entry yet: installing always takes the named one.
     OvSplDriver drv;
     if (!load(a, strcmp(cmd, "install") == 0 ? nullptr : port, &drv)) {

@@ -62,11 +62,13 @@ OvHsem OpenSem(uint32_t kind, const char *format, ...)
 uint32_t PortNameToIndex(const char *portName);
 
 /* Waits until the daemon has taken the port's start signal (its post
- * count is 0), so that the result signal seen next is the daemon's and not
- * the driver's own start. A job with data has been taken once its data is
- * read; an empty one needs this. true when taken or when the signal cannot
- * be opened (the wait for the result reports that); false when the daemon
- * leaves it for LPR_START_TAKEN_MS or has died holding its result lock. */
+ * count is 0). The data of a job goes into the pipe only after that, so the
+ * daemon never counts it to an earlier job, and the result signal seen next
+ * is the daemon's and not the driver's own start. The wait lasts
+ * LPR_START_TAKEN_MS, and longer while a live daemon holds the result lock
+ * (it takes the start when its job in hand ends). true when taken; false
+ * when the signal cannot be opened, is left for that long, or the daemon
+ * died holding its lock. */
 bool WaitStartTaken(const char *portName);
 
 /* Posts the port's end-of-data signal; does nothing when it cannot be opened. */

@@ -2,8 +2,10 @@
 // layout with real buffers, MAXPORTS and its bounds, install and remove,
 // the settings dialog's answer, query and icon, and the hand-off helpers.
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "handoff.h"
 #include "orvane/profile.h"
@@ -259,10 +261,13 @@ TEST_F(EntryTest, HandOffHelpers) {
     ovEventClose(ev);
     ovEventClose(made);
 }
-// The daemon's objects made here, with the result already in place when the
-// job ends and the start never taken: the driver gives the daemon a moment,
-// then reads the port's own entry (12, at octet 96) and shows its text.
-TEST_F(EntryTest, ResultPostedBeforeTheEndIsRead) {
+// A daemon made here, in a thread: it takes the start (or, like one that
+// died after the job started, never does), waits for the end of the data,
+// writes the port's own entry (12, at octet 96; every other entry holds a
+// failure) and posts the result. The driver shows the daemon's text, or
+// "JOBRELAYD not running." when it has none or never took the start, and
+// tells the spooler the job's outcome.
+TEST_F(EntryTest, JobEndsWithTheDaemonsVerdict) {
     const char *port = "\\PIPE\\LPD12";
     OvHsem start = 0, term = 0, lock = 0;
     ASSERT_EQ(ovEventCreate("\\SEM32\\PIPE\\LPD12\\LPR", 0, &start), OV_OK);
@@ -272,41 +277,69 @@ TEST_F(EntryTest, ResultPostedBeforeTheEndIsRead) {
     ASSERT_EQ(ovShmCreate("\\SHAREMEM\\LPRRC", 16 * 8, &table), OV_OK);
     uint8_t *entries = static_cast<uint8_t *>(table);
     struct Case {
+        bool takesStart;
         uint32_t rc;
         const char *text;   // the daemon's, or null for none
         const char *shown;  // in the error dialog, null for no dialog
     };
-    const Case cases[] = {{0, nullptr, nullptr},
-                          {7, "7: Printer on fire.", "Printer on fire."},
-                          {9, nullptr, "JOBRELAYD not running."}};
+    const Case cases[] = {{true, 0, nullptr, nullptr},
+                          {true, 7, "7: Printer on fire.", "Printer on fire."},
+                          {true, 9, nullptr, "JOBRELAYD not running."},
+                          {false, 0, nullptr, "JOBRELAYD not running."}};
     uint32_t restarts = ovSplRestartCount(port);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rc);
+        SCOPED_TRACE(c.takesStart);
         seen.clear();
         for (uint32_t i = 0; i < 16; ++i) {
-            LprPut32(entries + 8 * i, 0xEE);  // every other port failed
+            LprPut32(entries + 8 * i, 0xEE);
             LprPut32(entries + 8 * i + 4, 0);
         }
+        LprPut32(entries + 96, 0);  // nothing decided yet
         void *give = nullptr;
         uint32_t id = 0;
         if (c.text != nullptr) {
             ASSERT_EQ(ovGiveAlloc(strlen(c.text) + 1, &give, &id), OV_OK);
             memcpy(give, c.text, strlen(c.text) + 1);
         }
-        LprPut32(entries + 96, c.rc);
-        LprPut32(entries + 100, id);
+        bool endSeen = false;
+        std::thread daemon([&] {
+            if (!c.takesStart || ovEventWait(start, 100000) != OV_OK) {
+                return;
+            }
+            ovMutexRequest(lock, OV_WAIT_FOREVER);
+            ovEventReset(start, nullptr);
+            endSeen = ovEventWait(term, 100000) == OV_OK;
+            ovEventReset(term, nullptr);
+            LprPut32(entries + 96, c.rc);
+            LprPut32(entries + 100, id);
+            ovEventPost(start);
+            uint32_t count = 1;
+            for (int i = 0; i < 5000 && ovEventQuery(start, &count) == OV_OK && count > 0; ++i) {
+                usleep(1000);
+            }
+            ovMutexRelease(lock);
+        });
         ASSERT_EQ(drv.initPort(OV_PIPE_NONE, port), OV_OK);
-        ovEventPost(start);  // the result, on top of the start nobody took
         EXPECT_EQ(drv.termPort(OV_PIPE_NONE, port), OV_OK);
+        daemon.join();
+        EXPECT_EQ(endSeen, c.takesStart);
         uint32_t posts = 7;
         EXPECT_EQ(ovEventQuery(start, &posts), OV_OK);
-        EXPECT_EQ(posts, 0u);  // reset by the driver
-        EXPECT_EQ(ovEventReset(term, nullptr), OV_OK);  // the end of the data was signalled
+        EXPECT_EQ(posts, 0u);  // taken by the driver, or its own start withdrawn
+        EXPECT_EQ(ovEventQuery(term, &posts), OV_OK);
+        EXPECT_EQ(posts, 0u);  // no end posted for a job nobody started
+        OvRc outcome = 99;
+        char text[OV_SPL_TEXT_MAX] = "";
+        ASSERT_TRUE(ovSplTakeOutcome(port, &outcome, text, sizeof text));
         if (c.shown == nullptr) {
             EXPECT_TRUE(seen.empty());
+            EXPECT_EQ(outcome, OV_OK);
         } else {
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_NE(seen[0].text.find(c.shown), std::string::npos) << seen[0].text;
+            EXPECT_NE(outcome, OV_OK);
+            EXPECT_NE(std::string(text).find(c.shown), std::string::npos) << text;
         }
         EXPECT_EQ(ovSplRestartCount(port), restarts);  // cancelled: no restart
         if (give != nullptr) {

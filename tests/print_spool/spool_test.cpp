@@ -209,8 +209,11 @@ TEST_F(SpoolTest, ServerDownOrRefusingShowsTheDaemonsText) {
         seen.clear();
         installPort(kPort, c.server.c_str(), c.printer.c_str());
         OvSplJobReport rep{};
-        EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep), OV_OK);  // cancelled: done
+        EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 3, &rep), OV_ERROR_GENERAL_FAILURE);  // cancelled
         EXPECT_EQ(rep.termRc, OV_OK);
+        EXPECT_TRUE(rep.outcomeKnown);
+        EXPECT_EQ(std::to_string(rep.jobRc), c.number);
+        EXPECT_EQ(std::string(rep.jobText).rfind(c.number + ": " + c.sentence, 0), 0u) << rep.jobText;
         EXPECT_EQ(rep.runs, 1u);
         EXPECT_EQ(ovSplRestartCount(kPort), before);
         ASSERT_EQ(seen.size(), 1u);
@@ -251,8 +254,9 @@ TEST_F(SpoolTest, SpoolerCommandRestartsWhenThePersonRetries) {
     std::string script = writeFile("answers.txt", "dialog 100\nclick 102\n");
     OvRunResult r = ovRun({ovBin("spooler"), "print", kPort, writeFile("job.txt", "x\n")}, "",
                           {"ORVANE_USER_SCRIPT=" + script});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;  // cancelled the second time: not delivered
     EXPECT_NE(r.out.find("2 octets, 2 runs, 1 restarts"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("spooler: job on \\PIPE\\LPD0 failed: 703: Cannot connect"), std::string::npos) << r.err;
 }
 
 TEST_F(SpoolTest, RestartsAreBoundedByTheSpooler) {

@@ -27,9 +27,17 @@
 // after loading (a 0 result refuses the load) and with flag 1 before
 // unloading.
 //
-// Jobs. ovSplPrintFile runs one job the way the spooler does: open the
-// port (its pipe), INITPORT, write the file, TERMPORT, close; and again from
-// the start when the driver asked for a restart during TERMPORT.
+// Jobs. ovSplPrintFile runs one job the way the spooler does: wait for the
+// port's turn, open the port (its pipe), wait until its reader has taken
+// anything an earlier, dead sender left in it, INITPORT, write the file,
+// TERMPORT, close; and again from the start when the driver asked for a
+// restart during TERMPORT. One job at a time runs on a port, across every
+// process: later jobs wait in the order they arrived, and a job whose
+// process dies leaves the queue at once (the kernel drops its lock).
+//
+// Job outcomes. TERMPORT answers 0 whatever became of the job, so a driver
+// that knows tells the spooler (ovSplJobOutcome) before TERMPORT returns:
+// delivered, or failed with a code and a text.
 //
 // Restart requests ("device control" of the spooler, code 3) are kept per
 // port in this process, where the spooler runs the driver; the library is
@@ -117,21 +125,29 @@ OvRc ovSplEnumPorts(const OvSplDriver *drv, uint8_t **buf, uint32_t *size, uint3
 const char *ovSplEnumName(const uint8_t *buf, uint32_t size, uint32_t i);
 const char *ovSplEnumDescription(const uint8_t *buf, uint32_t size, uint32_t i);
 
+enum { OV_SPL_TEXT_MAX = 256 };  /* a job outcome's text, NUL included */
+
 /* What happened to a job. */
 typedef struct OvSplJobReport {
+    OvRc queueRc;           /* waiting for the port's turn */
     OvRc openRc;            /* opening the port */
     OvRc initRc;            /* INITPORT of the last run */
     OvRc writeRc;           /* writing the data of the last run */
     OvRc termRc;            /* TERMPORT of the last run */
+    bool outcomeKnown;      /* the driver told the last run's outcome */
+    OvRc jobRc;             /* that outcome: 0 delivered, else the driver's code */
+    char jobText[OV_SPL_TEXT_MAX];  /* the driver's text for a failed job */
     uint32_t runs;          /* times the job was started */
     uint32_t restarts;      /* restart requests honoured */
     uint64_t octets;        /* octets written in the last run */
 } OvSplJobReport;
 
-/* Prints the file on the port with the driver: runs the job and restarts it
- * when asked, at most maxRestarts times. Returns OV_OK when a run got
- * through TERMPORT without a restart request, else the first failing step's
- * code (also in the report). */
+/* Prints the file on the port with the driver: waits for the port's turn,
+ * runs the job and restarts it when asked, at most maxRestarts times.
+ * Returns OV_OK when a run got through TERMPORT without a restart request
+ * and its driver did not report a failure; OV_ERROR_GENERAL_FAILURE for a
+ * failed job (report->jobRc) or too many restarts; else the first failing
+ * step's code (also in the report). */
 OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, const char *file,
                     uint32_t maxRestarts, OvSplJobReport *report);
 
@@ -144,6 +160,14 @@ OvRc ovSplDevControl(const char *computer, const char *portName, uint32_t code);
 /* Takes the port's pending restart request: true when one was made since the
  * last call. */
 bool ovSplTakeRestart(const char *portName);
+
+/* A driver's report of how the job on the port ended: rc 0 delivered, else
+ * its failure code, with a text (may be NULL; cut to OV_SPL_TEXT_MAX - 1). */
+OvRc ovSplJobOutcome(const char *portName, OvRc rc, const char *text);
+
+/* Takes the outcome reported for the port since the last call: true with
+ * *rc and the text (may be NULL); false when none was reported. */
+bool ovSplTakeOutcome(const char *portName, OvRc *rc, char *text, size_t size);
 
 /* Restart requests made for the port since the process started. */
 uint32_t ovSplRestartCount(const char *portName);

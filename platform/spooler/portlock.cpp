@@ -1,0 +1,155 @@
+// The per-port job queue: tickets and kernel locks in one file per port
+// (layout in portlock.h).
+#include "portlock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "orvane/names.h"
+
+namespace {
+constexpr off_t kCounterSize = 8;   // the next ticket
+constexpr off_t kTicketBase = 8;    // octet of ticket 0
+// Earlier jobs counted for the waiting line; more are shown as this many.
+constexpr int kCountLimit = 1000;
+
+// Sets (type F_RDLCK/F_WRLCK) or clears (F_UNLCK) a lock on len octets at
+// start; wait blocks until it is granted. 0, or the errno.
+int lockRange(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
+// Opens the port's lock file without following a link, and only when it is
+// a regular file of this user or root.
+OvRc openLockFile(const char *portName, int *out) {
+    *out = -1;
+    char path[OV_MAX_PATH];
+    OvRc rc = ovObjectPath("lock", portName, path, sizeof path);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        return errno == ELOOP ? static_cast<OvRc>(OV_ERROR_ACCESS_DENIED) : ovErrorFromErrno(errno);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != geteuid() && st.st_uid != 0)) {
+        close(fd);
+        return OV_ERROR_ACCESS_DENIED;
+    }
+    *out = fd;
+    return OV_OK;
+}
+
+// Takes the next ticket and write-locks its octet, both under the counter's
+// lock, so a ticket's octet is locked before any later ticket exists.
+OvRc takeTicket(int fd, uint64_t *ticket) {
+    if (lockRange(fd, F_WRLCK, 0, kCounterSize, true) != 0) {
+        return OV_ERROR_GENERAL_FAILURE;
+    }
+    uint8_t raw[kCounterSize] = {0};
+    OvRc rc = OV_OK;
+    ssize_t n = pread(fd, raw, sizeof raw, 0);
+    uint64_t t = 0;
+    if (n == static_cast<ssize_t>(sizeof raw)) {
+        for (int i = 7; i >= 0; --i) {
+            t = (t << 8) | raw[i];
+        }
+    } else if (n != 0) {
+        rc = OV_ERROR_CORRUPT;  // a new file is empty; nothing else is this short
+    }
+    if (rc == OV_OK) {
+        uint64_t next = t + 1;
+        for (int i = 0; i < 8; ++i) {
+            raw[i] = static_cast<uint8_t>(next >> (8 * i));
+        }
+        if (pwrite(fd, raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+            rc = OV_ERROR_WRITE_FAULT;
+        } else if (lockRange(fd, F_WRLCK, kTicketBase + static_cast<off_t>(t), 1, false) != 0) {
+            rc = OV_ERROR_GENERAL_FAILURE;
+        }
+    }
+    lockRange(fd, F_UNLCK, 0, kCounterSize, false);
+    *ticket = t;
+    return rc;
+}
+
+// Earlier tickets whose jobs are still there (at most kCountLimit).
+int earlierJobs(int fd, uint64_t ticket) {
+    int count = 0;
+    off_t from = kTicketBase;
+    off_t end = kTicketBase + static_cast<off_t>(ticket);
+    while (from < end && count < kCountLimit) {
+        struct flock fl;
+        memset(&fl, 0, sizeof fl);
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = from;
+        fl.l_len = end - from;
+        if (fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) {
+            break;
+        }
+        ++count;
+        from = fl.l_start + (fl.l_len > 0 ? fl.l_len : 1);
+    }
+    return count;
+}
+}  // namespace
+
+OvRc splPortLockTake(const char *portName, SplPortLock *lock) {
+    lock->fd = -1;
+    lock->ticket = 0;
+    int fd = -1;
+    OvRc rc = openLockFile(portName, &fd);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    uint64_t ticket = 0;
+    rc = takeTicket(fd, &ticket);
+    if (rc == OV_OK && ticket > 0) {
+        off_t span = static_cast<off_t>(ticket);
+        if (lockRange(fd, F_RDLCK, kTicketBase, span, false) != 0) {
+            int ahead = earlierJobs(fd, ticket);
+            if (ahead > 0) {
+                fprintf(stderr, "spooler: %s: waiting for %d earlier job%s on the port\n", portName, ahead,
+                        ahead == 1 ? "" : "s");
+            }
+            if (lockRange(fd, F_RDLCK, kTicketBase, span, true) != 0) {
+                rc = OV_ERROR_GENERAL_FAILURE;
+            }
+        }
+        // Earlier tickets never come back, so the read lock has done its work.
+        lockRange(fd, F_UNLCK, kTicketBase, span, false);
+    }
+    if (rc != OV_OK) {
+        close(fd);
+        return rc;
+    }
+    lock->fd = fd;
+    lock->ticket = ticket;
+    return OV_OK;
+}
+
+void splPortLockRelease(SplPortLock *lock) {
+    if (lock->fd >= 0) {
+        close(lock->fd);  // drops the ticket's lock
+    }
+    lock->fd = -1;
+}
