@@ -10,19 +10,36 @@ const char *snmp_community = "";
 
 namespace {
 const char *const kStatusText[] = {"No error", "Too big", "No such name", "Bad value", "Read only", "Unknown"};
-const size_t kObjectAt = 14;   // index of the object number in a group's names
-const size_t kStartLen = 17;   // length of a group's start text
-
-// Walk state shared by the walkers.
-int gKind = SNMP_GET;
-char gRequest[SNMP_MAX_REQUEST][SNMP_NAME_SIZE];
-int gColumns = 0;
 
 const char *statusText(int status) {
     return status >= 0 && status <= 5 ? kStatusText[status] : kStatusText[5];
 }
 
 bool startsWith(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+// Orders two dotted object identifiers arc by arc, numerically: negative,
+// 0 or positive as a comes before, equals or follows b. A name comes before
+// the names it is a prefix of.
+int compareNames(const char *a, const char *b) {
+    for (;;) {
+        if (*a == '\0' || *b == '\0') {
+            return (*a != '\0') - (*b != '\0');
+        }
+        // Arcs are at most 32 bits; more digits than that saturate.
+        uint64_t x = 0, y = 0;
+        for (; *a >= '0' && *a <= '9'; a++) {
+            x = x > 0xFFFFFFFFu ? x : x * 10 + static_cast<unsigned>(*a - '0');
+        }
+        for (; *b >= '0' && *b <= '9'; b++) {
+            y = y > 0xFFFFFFFFu ? y : y * 10 + static_cast<unsigned>(*b - '0');
+        }
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+        a += *a == '.';
+        b += *b == '.';
+    }
+}
 
 // Answered name i, or "" when the answer carried fewer names.
 const char *answered(int i) { return i < snmp_answered.count ? snmp_answered.name[i] : ""; }
@@ -63,48 +80,54 @@ void walk_MIB_table(const SnmpTableDesc *table) {
         }
         printf("\n");
     }
-    char first[SNMP_NAME_SIZE];
-    gColumns = table->columns > SNMP_MAX_REQUEST ? SNMP_MAX_REQUEST : table->columns;
-    for (int c = 0; c < gColumns; c++) {
-        snprintf(gRequest[c], SNMP_NAME_SIZE, "%s.%d", table->entry, c + 1);
+    char request[SNMP_MAX_REQUEST][SNMP_NAME_SIZE];
+    int columns = table->columns > SNMP_MAX_REQUEST ? SNMP_MAX_REQUEST : table->columns;
+    for (int c = 0; c < columns; c++) {
+        snprintf(request[c], SNMP_NAME_SIZE, "%s.%d", table->entry, c + 1);
     }
-    snprintf(first, sizeof first, "%s", gRequest[0]);
+    char first[SNMP_NAME_SIZE];
+    snprintf(first, sizeof first, "%s", request[0]);
     set_SNMP_prefix(static_cast<int>(strlen(first)));
-    gKind = SNMP_GETNEXT;
     bool firstAnswer = true;
     for (;;) {
         const char *names[SNMP_MAX_REQUEST];
-        for (int c = 0; c < gColumns; c++) {
-            names[c] = gRequest[c];
+        for (int c = 0; c < columns; c++) {
+            names[c] = request[c];
         }
-        int status = exchange(gKind, gColumns, names);
+        int status = exchange(SNMP_GETNEXT, columns, names);
         if (status > 0) {
             fprintf(stderr, "%s\n", statusText(status));
             return;
         }
         if (firstAnswer) {
             // Drop the first column without entries and all after it.
-            for (int i = 0; i < snmp_answered.count && i < gColumns; i++) {
+            for (int i = 0; i < snmp_answered.count && i < columns; i++) {
                 char column[SNMP_NAME_SIZE];
                 snprintf(column, sizeof column, "%s.%d", table->entry, i + 1);
                 if (!startsWith(snmp_answered.name[i], column)) {
-                    gColumns = i;
+                    columns = i;
                     break;
                 }
             }
             firstAnswer = false;
         }
-        for (int i = 0; i < snmp_answered.count && i < SNMP_MAX_REQUEST; i++) {
-            memcpy(gRequest[i], snmp_answered.name[i], SNMP_NAME_SIZE);
+        // A GETNEXT answer that does not follow the name asked would repeat
+        // or go back for ever: it ends the table like the table's end does.
+        bool advanced = true;
+        for (int i = 0; i < snmp_answered.count && i < columns; i++) {
+            advanced = advanced && compareNames(snmp_answered.name[i], request[i]) > 0;
         }
-        if (snmp_answered.count == 0 || gColumns == 0 || !startsWith(answered(0), first)) {
+        for (int i = 0; i < snmp_answered.count && i < SNMP_MAX_REQUEST; i++) {
+            memcpy(request[i], snmp_answered.name[i], SNMP_NAME_SIZE);
+        }
+        if (snmp_answered.count == 0 || columns == 0 || !advanced || !startsWith(answered(0), first)) {
             clear_SNMP_vars();
             return;
         }
         if (table->labelled) {
-            print_labelled_row(gColumns, table->texts, table->columns);
+            print_labelled_row(columns, table->texts, table->columns);
         } else {
-            print_table_row(gColumns);
+            print_table_row(columns);
         }
     }
 }
@@ -113,7 +136,9 @@ void walk_MIB_group(const SnmpGroupDesc *group) {
     printf("%s\n", group->header);
     char current[SNMP_NAME_SIZE];
     snprintf(current, sizeof current, "%s", group->start);
-    size_t groupLen = strlen(group->group);
+    const size_t groupLen = strlen(group->group);
+    const size_t objectAt = groupLen + 1;            // after G and its "."
+    const size_t startLen = strlen(group->start);    // G, ".1", ".0"
     int kind = SNMP_GET;
     bool firstObject = true;
     int object = 1;  // object number of `current` while probing for the first
@@ -130,14 +155,21 @@ void walk_MIB_group(const SnmpGroupDesc *group) {
         }
         const char *a = answered(0);
         size_t aLen = strlen(a);
-        if (snmp_answered.count == 0 || strncmp(a, group->group, groupLen) != 0 || aLen <= kObjectAt) {
+        if (snmp_answered.count == 0 || strncmp(a, group->group, groupLen) != 0 || aLen <= objectAt) {
             break;
         }
-        long k = strtol(a + kObjectAt, nullptr, 10);
+        // A GET answers the name asked and a GETNEXT one after it; an answer
+        // before that (or, for GETNEXT, the same name) would loop for ever,
+        // so it ends the group like leaving the group does.
+        const int order = compareNames(a, current);
+        if (order < 0 || (order == 0 && kind == SNMP_GETNEXT)) {
+            break;
+        }
+        long k = strtol(a + objectAt, nullptr, 10);
         if (k < 1 || k > group->objects) {
             break;
         }
-        if (aLen > kStartLen && strchr(a + kStartLen, '.') != nullptr) {
+        if (aLen > startLen && strchr(a + startLen, '.') != nullptr) {
             // Inside a table of the group: go on with the object after it.
             snprintf(current, sizeof current, "%s.%ld.0", group->group, k + 1);
             kind = SNMP_GET;

@@ -144,6 +144,11 @@ uint32_t readCounter() {
 
 void mibPut(Mib &mib, const std::string &name, const Bytes &value) { mib[arcsOf(name)] = value; }
 
+int mibCompare(const std::string &a, const std::string &b) {
+    const std::vector<uint32_t> x = arcsOf(a), y = arcsOf(b);
+    return x < y ? -1 : x == y ? 0 : 1;
+}
+
 Bytes answerFromMib(const Mib &mib, const SeenRequest &req) {
     Bytes binds, echo;
     int index = 0;

@@ -43,6 +43,8 @@ struct SeenRequest {
 // A value of the scripted agent's MIB: the whole encoded ObjectSyntax.
 using Mib = std::map<std::vector<uint32_t>, Bytes>;
 void mibPut(Mib &mib, const std::string &name, const Bytes &value);
+// Orders two dotted names arc by arc, as a MIB does: negative, 0, positive.
+int mibCompare(const std::string &a, const std::string &b);
 
 // Answers a request from the MIB with SNMPv1 rules: GET needs an exact
 // name, GETNEXT the next name; the first binding that has none gives

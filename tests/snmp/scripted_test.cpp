@@ -234,6 +234,59 @@ TEST_F(Scripted, TableWalkErrorStatusEndsOnlyTheTable) {
     EXPECT_EQ(r.err, "Unknown\n");
 }
 
+// Every binding of a request answered with the name `rename` makes of it.
+Bytes answerRenamed(const SeenRequest &req, const std::function<std::string(const std::string &)> &rename) {
+    Bytes binds;
+    for (const std::string &name : req.names) {
+        binds = cat({binds, VarBind(rename(name), Int(0))});
+    }
+    return Response(req.reqid, binds);
+}
+
+// An agent whose answers repeat the names asked, or go back, would keep a walk
+// going for ever: the table or group ends there, after what came before.
+TEST_F(Scripted, WalksEndWhereAnswersStopAdvancing) {
+    const std::string ifE = "1.3.6.1.2.1.2.2.1.", sys = "1.3.6.1.2.1.1.", tcp = "1.3.6.1.2.1.6.";
+    const std::string ifRow = "\nInterface table\n\nIndex  1\nDescr  eth0\nType  6";
+    const std::string sys2 = "\nSYSTEM group\n\nDescr  scripted agent\nObjectId  1.3.6.1.4.1.9999.1\n";
+    const auto same = [](const std::string &n) { return n; };
+    // A column goes back to its start from row 1, and forward again from there.
+    const auto columnBack = [](const std::string &n) { return n.substr(0, n.rfind('.')); };
+    const auto sysBack = [sys](const std::string &) { return sys + "1.0"; };
+    struct {
+        const char *title;
+        std::vector<std::string> keywords;
+        int kind;           // requests of this kind are renamed ...
+        std::string after;  // ... once they ask for this name or one after it
+        std::function<std::string(const std::string &)> rename;
+        std::string out;
+    } const cases[] = {
+        {"table, names repeated", {"iftab"}, 2, ifE + "1.1", same, ifRow},
+        {"table, names going back", {"iftab"}, 2, ifE + "1.1", columnBack, ifRow},
+        {"table, nothing advances", {"iftab"}, 2, ifE + "1", same, "\nInterface table\n"},
+        {"group, name repeated", {"sys"}, 2, sys + "2.0", same, sys2},
+        {"group, name going back", {"sys"}, 2, sys + "2.0", sysBack, sys2},
+        {"group, GET after a table answered inside it", {"tcp"}, 1, tcp + "14.0",
+         [tcp](const std::string &) { return tcp + "13.1.1.127.0.0.1.199.0.0.0.0.0"; },
+         kTcpOut.substr(0, kTcpOut.find("InErr"))},
+    };
+    const Mib mib = standardMib();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        ScriptedAgent agent;
+        ASSERT_TRUE(agent.start([&](int, const SeenRequest &req) {
+            const bool renamed = req.kind == c.kind && !req.names.empty() &&
+                                 mibCompare(req.names[0], c.after) >= 0;
+            return std::vector<Bytes>{renamed ? answerRenamed(req, c.rename) : answerFromMib(mib, req)};
+        }));
+        OvRunResult r = mibscan(c.keywords);
+        agent.stop();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size() + 64), c.out);  // a walk gone on prints much
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(Scripted, TablesAndTheFixedSectionOrder) {
     serve(standardMib());
     OvRunResult r = mibscan({"conf", "tcp", "iftab", "tcptab", "sys", "iproute", "tcp"});
