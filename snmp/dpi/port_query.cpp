@@ -3,7 +3,9 @@
 //
 // The request is a fixed template with the community name placed into it;
 // the answer is not decoded: its last two octets are the port, which holds for
-// every port of 128 and up (a BER INTEGER of two or more value octets).
+// every port of 128 and up (a BER INTEGER of two or more value octets). An
+// answer longer than the 1024-octet buffer gives -1, never a port read from
+// the part that fitted.
 #include "dpi_internal.h"
 #include "orvane/net.h"
 
@@ -69,9 +71,11 @@ int exchange(int sock, const sockaddr_in &agent, unsigned char *buf, size_t requ
     if (!answered) {
         return -1;
     }
-    const ssize_t got = recvfrom(sock, buf, kBufferSize, 0, nullptr, nullptr);
-    if (got < 2) {
-        return -1;  // nothing, an error, or too short to hold a port
+    // MSG_TRUNC reports the datagram's whole length: the last two octets of a
+    // cut answer are not its last two, so an answer that does not fit is refused.
+    const ssize_t got = recvfrom(sock, buf, kBufferSize, MSG_TRUNC, nullptr, nullptr);
+    if (got < 2 || (size_t)got > kBufferSize) {
+        return -1;  // nothing, an error, too short to hold a port, or too long
     }
     return (int)dpiGetU16(buf + got - 2);
 }

@@ -169,6 +169,26 @@ TEST_F(DpiPortQuery, AnswersTooShortForAPort) {
     EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), 1025);
 }
 
+// The port must come from the answer's own last octets: one that does not fit
+// the 1024-octet buffer is refused, whatever its cut part ends with.
+TEST_F(DpiPortQuery, AnswerLongerThanTheBufferGivesMinusOne) {
+    const struct {
+        size_t size;
+        int port;
+    } cases[] = {{1024, 0x0401}, {1025, -1}, {2000, -1}};
+    for (const auto &c : cases) {
+        Bytes answer(c.size, 0x07);
+        answer[1021] = 0x12;  // where a cut 1024-octet read would end
+        answer[1022] = 0x34;
+        answer[1023] = 0x56;
+        answer[c.size - 2] = 0x04;
+        answer[c.size - 1] = 0x01;
+        Responder agent(1, answer);
+        ASSERT_TRUE(agent.bound());
+        EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), c.port) << c.size;
+    }
+}
+
 TEST_F(DpiPortQuery, CommunityLengthLimit) {
     Responder agent(1, getResponse({0x10, 0x00}));
     ASSERT_TRUE(agent.bound());
