@@ -45,9 +45,12 @@ extern "C" int ovCliOptionError(const char *name, const char *usage, char **argv
     if (getoptResult == ':') {
         return ovCliUsageError(name, usage, "option -%c needs an argument", optopt);
     }
-    // A long option ("--foo") reaches getopt as the option character '-'.
+    // A long option ("--foo") reaches getopt as the option character '-',
+    // and getopt is still inside that word; getopt_long gives 0 and has
+    // passed it.
     if (optopt == '-' || optopt == 0) {
-        const char *word = optind > 0 ? argv[optind - 1] : "?";
+        bool inside = optopt == '-' && argv[optind] != nullptr && strncmp(argv[optind], "--", 2) == 0;
+        const char *word = inside ? argv[optind] : optind > 0 ? argv[optind - 1] : "?";
         return ovCliUsageError(name, usage, "unknown option %s", word);
     }
     return ovCliUsageError(name, usage, "unknown option -%c", optopt);
