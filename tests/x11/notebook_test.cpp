@@ -185,4 +185,49 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
     EXPECT_NE(params.find(" -p 23 hostB"), std::string::npos) << params;
 }
 
+// The pages against their templates: the TN3270 size spin buttons clear of
+// their group box, the Telnet fields in one column (the host field, wider,
+// where its template puts it), the environment editor without a horizontal
+// scroll bar it cannot use; the dump keeps the last windows after the end.
+TEST_F(NotebookX11, PagesArePlacedAsTheirTemplates) {
+    std::string tn = makeObject("TN3270", "BLOCKLINK", "Placed 3270");
+    std::string script = writeFile("host.txt", "type 102 hostA\n");   // no blank-host warning on screen
+    ASSERT_EQ(dkshell({"settings", tn, script}).exitCode, 0);
+    start({ovBin("dkshell"), "settings", tn});
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 102) != nullptr; })) << programErr();
+    expectPlacements(dump(), 100);
+    ASSERT_TRUE(clickTab("~Session"));
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(200, 214) != nullptr; }));
+    Dump d = dump();
+    expectPlacements(d, 200);
+    const DumpCtl *box = d.ctl(200, 205), *undo = d.ctl(200, 111);
+    EXPECT_GT(undo->drawn[1], box->drawn[1] + box->drawn[3]) << "the button row touches the box";
+    ASSERT_TRUE(closeNotebook());
+    ASSERT_EQ(finish(), 0) << programErr();
+    EXPECT_NE(dumpFile().window(kNotebookFrame), nullptr) << "the dump lost the last windows";
+
+    std::string tel = makeObject("Telnet", "HOSTLINK", "Placed Telnet");
+    start({ovBin("dkshell"), "settings", tel});
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.ctl(100, 103) != nullptr; })) << programErr();
+    d = dump();
+    expectPlacements(d, 100);
+    for (unsigned id : {105u, 116u, 106u, 118u, 121u, 125u}) {
+        EXPECT_EQ(d.ctl(100, id)->drawn[0], d.ctl(100, 127)->drawn[0]) << "control " << id;
+    }
+    EXPECT_LT(d.ctl(100, 103)->drawn[0], d.ctl(100, 127)->drawn[0]);
+    EXPECT_EQ(d.ctl(100, 103)->drawn[0] + d.ctl(100, 103)->drawn[2],
+              d.ctl(100, 127)->drawn[0] + d.ctl(100, 127)->drawn[2]);
+    ASSERT_TRUE(clickTab("~Session"));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.ctl(300, 304) != nullptr; }));
+    expectPlacements(dump(), 300);
+    ASSERT_TRUE(clickTab("~Environment"));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.ctl(200, 201) != nullptr; }));
+    d = dump();
+    expectPlacements(d, 200);
+    EXPECT_FALSE(d.ctl(200, 201)->hbar);
+    EXPECT_TRUE(d.ctl(200, 201)->vbar);
+    ASSERT_TRUE(closeNotebook());
+    ASSERT_EQ(finish(), 0) << programErr();
+}
+
 }  // namespace

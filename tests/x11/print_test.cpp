@@ -144,6 +144,27 @@ TEST_F(PrintX11, ErrorDialogSetupStoresWhileItStaysOpenThenRetry) {
     EXPECT_EQ(programOut(), "102\n");
 }
 
+// The error box wraps its text, so it has no horizontal scroll bar; both
+// dialogs keep their controls apart and in their columns as the templates do.
+TEST_F(PrintX11, DialogsArePlacedAsTheirTemplates) {
+    std::string text = "LPD0124: " + std::string(30, 'w') + " the server refused the job for a long reason";
+    start({OV_X11_ERRDLG, kPort, text}, helpEnv());
+    ASSERT_TRUE(waitFor(modalTop(IDD_ERROR))) << programErr();
+    Dump d = dump();
+    EXPECT_FALSE(d.ctl(IDD_ERROR, ID_ERR_TEXT)->hbar);
+    EXPECT_TRUE(d.ctl(IDD_ERROR, ID_ERR_TEXT)->vbar);
+    expectPlacements(d, IDD_ERROR);
+    ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_SETUP, modalTop(IDD_SETTINGS)));
+    d = dump();
+    expectPlacements(d, IDD_SETTINGS);
+    EXPECT_TRUE(d.ctl(IDD_SETTINGS, ID_CONTROL)->hbar);   // the control lines do not wrap
+    key("Escape");
+    ASSERT_TRUE(waitFor(modalTop(IDD_ERROR), 5000));
+    ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_CANCEL, [](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }));
+    ASSERT_EQ(finish(), 0) << programErr();
+    EXPECT_EQ(programOut(), "2\n");
+}
+
 TEST_F(PrintX11, EscapeCancelsAndStoresNothing) {
     start({ovBin("spooler"), "settings", kPort}, helpEnv());
     ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();

@@ -132,6 +132,12 @@ Dump parseDump(const std::string &text) {
             c.checked = num(w, "checked") != 0;
             c.focus = num(w, "focus") != 0;
             c.value = num(w, "value");
+            for (int i = 0; i < 4; ++i) {
+                c.drawn[i] = num(w, "drawn", i);
+                c.inside[i] = num(w, "inside", i);
+            }
+            c.hbar = num(w, "bars") != 0;
+            c.vbar = num(w, "bars", 1) != 0;
             c.text = t;
             d.ctls.push_back(c);
         } else if (line.rfind("tab ", 0) == 0) {
@@ -301,7 +307,16 @@ int X11Fixture::finish(int timeoutMs) {
 std::string X11Fixture::programOut() const { return ovReadFile(path("prog.out")); }
 std::string X11Fixture::programErr() const { return ovReadFile(path("prog.err")); }
 
-Dump X11Fixture::dump() const { return parseDump(ovReadFile(path("dump.txt"))); }
+Dump X11Fixture::dump() const {
+    // The renderer leaves its last windows in the file when the program
+    // ends; a program that has ended (reaped or not) shows none.
+    siginfo_t info = {};
+    bool running = prog_ > 0 && waitid(P_PID, (id_t)prog_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == 0;
+    return running ? dumpFile() : Dump{};
+}
+
+Dump X11Fixture::dumpFile() const { return parseDump(ovReadFile(path("dump.txt"))); }
 
 bool X11Fixture::waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs) {
     long long deadline = nowMs() + timeoutMs;
@@ -468,6 +483,81 @@ void X11Fixture::expectLayout(const Dump &d, unsigned frameTmpl) {
                 EXPECT_TRUE(overlap(a->du[0], a->du[1], a->du[2], a->du[3], b->du[0], b->du[1], b->du[2], b->du[3]))
                     << "controls " << a->id << " and " << b->id << " of dialog " << a->dialog
                     << " overlap on the screen but not in the template";
+            }
+        }
+    }
+}
+
+namespace {
+
+struct Box {
+    int x, y, w, h;
+};
+
+// Apart by at least one unit (du) or pixel: neither overlapping nor touching.
+bool apart(const Box &a, const Box &b) {
+    return a.x + a.w < b.x || b.x + b.w < a.x || a.y + a.h < b.y || b.y + b.h < a.y;
+}
+
+bool within(const Box &inner, const Box &outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// The template rect a control draws in: an entry field's frame lies two
+// units outside its rect; a drop-down combination box draws its entry part
+// only, which the template does not give, so it is left out (w = 0).
+Box templateFrame(const DumpCtl &c) {
+    if (c.cls == "entry") {
+        return {c.du[0] - 2, c.du[1] - 2, c.du[2] + 4, c.du[3] + 4};
+    }
+    if (c.cls == "combo") {
+        return {c.du[0], c.du[1], 0, 0};
+    }
+    return {c.du[0], c.du[1], c.du[2], c.du[3]};
+}
+
+Box drawnOf(const DumpCtl &c) { return {c.drawn[0], c.drawn[1], c.drawn[2], c.drawn[3]}; }
+
+}  // namespace
+
+void X11Fixture::expectPlacements(const Dump &d, unsigned dialog) {
+    std::vector<const DumpCtl *> ctls;
+    for (const DumpCtl &c : d.ctls) {
+        if (c.visible && c.dialog == dialog && c.cls != "frame") {
+            ctls.push_back(&c);
+        }
+    }
+    ASSERT_FALSE(ctls.empty()) << "dialog " << dialog << " is not shown";
+    for (const DumpCtl *g : ctls) {
+        if (g->cls != "group") {
+            continue;
+        }
+        Box room = {g->inside[0], g->inside[1], g->inside[2], g->inside[3]};
+        for (const DumpCtl *c : ctls) {
+            if (c != g && c->parent == g->parent && within(templateFrame(*c), templateFrame(*g))) {
+                EXPECT_TRUE(within(drawnOf(*c), room))
+                    << "control " << c->id << " of dialog " << dialog << " lies on the frame or label of group box "
+                    << g->id;
+            }
+        }
+    }
+    for (size_t i = 0; i < ctls.size(); ++i) {
+        for (size_t j = i + 1; j < ctls.size(); ++j) {
+            const DumpCtl *a = ctls[i], *b = ctls[j];
+            Box ta = templateFrame(*a), tb = templateFrame(*b);
+            if (a->parent != b->parent) {
+                continue;
+            }
+            if (ta.w > 0 && tb.w > 0 && apart(ta, tb)) {
+                EXPECT_TRUE(apart(drawnOf(*a), drawnOf(*b)))
+                    << "controls " << a->id << " and " << b->id << " of dialog " << dialog
+                    << " are apart in the template but touch on the screen";
+            }
+            if (ta.x == tb.x) {
+                EXPECT_EQ(a->drawn[0], b->drawn[0])
+                    << "controls " << a->id << " and " << b->id << " of dialog " << dialog
+                    << " start at one column in the template";
             }
         }
     }

@@ -30,6 +30,9 @@ struct DumpCtl {
     int du[4] = {};
     bool visible = false, enabled = false, checked = false, focus = false;
     int value = 0;
+    int drawn[4] = {};      // the pixels it paints (x, y, w, h)
+    int inside[4] = {};     // group boxes: room for what they hold
+    bool hbar = false, vbar = false;    // editors' scroll bars
     std::string text;
 };
 struct DumpTab {
@@ -69,7 +72,11 @@ protected:
     std::string programOut() const;
     std::string programErr() const;
 
+    // What the started program shows now: its dump while it runs, nothing
+    // once it has ended.
     Dump dump() const;
+    // The dump file as it is, also after the program ended.
+    Dump dumpFile() const;
     // Waits until pred holds for the dump; false on time-out.
     bool waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs = 10000);
 
@@ -95,6 +102,12 @@ protected:
     // Every visible control of window `frame` inside its client area, and no
     // two controls of one dialog overlap unless their template rects do.
     void expectLayout(const Dump &d, unsigned frameTmpl);
+    // The places of dialog `dialog`'s controls against its template: what a
+    // group box holds stays clear of its frame and label line; controls
+    // apart in the template (entry fields with their frame) are apart on the
+    // screen, neither overlapping nor touching; controls whose template
+    // frames start at one column start at one pixel column.
+    void expectPlacements(const Dump &d, unsigned dialog);
 
     std::vector<std::string> displayEnv() const;
     bool haveTools_ = false;

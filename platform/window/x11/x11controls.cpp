@@ -130,7 +130,7 @@ struct MleGeom {
 MleGeom mleGeom(const Rect &core, uint32_t style) {
     MleGeom g;
     g.hasV = (style & OV_MLS_VSCROLL) != 0;
-    g.hasH = (style & OV_MLS_HSCROLL) != 0;
+    g.hasH = mleHasHBar(style);
     Rect in = inset(core, 2);
     g.text = in;
     if (g.hasV) {
@@ -172,6 +172,20 @@ void drawScrollBar(const Rect &bar, bool vertical, int first, int shown, int tot
 }
 
 }  // namespace
+
+bool mleHasHBar(uint32_t style) {
+    return (style & OV_MLS_HSCROLL) != 0 && (style & OV_MLS_WORDWRAP) == 0;
+}
+
+// A group box draws a two-pixel etched frame at the edges of its rect, its
+// top line through the middle of the label's line.
+const int kGroupFrame = 2;
+
+Rect groupInside(const Rect &core) {
+    int lineH = units().lineH;
+    int gap = kGroupFrame + 1;
+    return {core.x + gap, core.y + lineH, std::max(0, core.w - 2 * gap), std::max(0, core.h - lineH - gap)};
+}
 
 Rect notebookPageArea(const Rect &core) {
     int tabH = units().lineH + 8;
@@ -240,6 +254,7 @@ void CtlWidget::draw() {
         break;
     }
     case OV_CLASS_GROUPBOX: {
+        static_assert(kGroupFrame == 2, "the frame below is two lines");
         int top = core.y + u.lineH / 2;
         fl_color(FL_DARK3);
         fl_rect(core.x, top, core.w - 1, core.h - (top - core.y) - 1);
@@ -256,25 +271,24 @@ void CtlWidget::draw() {
     }
     case OV_CLASS_ENTRY: {
         bool ro = (info.style & OV_ES_READONLY) != 0;
-        Rect box = inset(core, -2);
-        drawSunken(box, (en && !ro) ? FL_WHITE : FL_BACKGROUND_COLOR);
+        drawSunken(drawn, (en && !ro) ? FL_WHITE : FL_BACKGROUND_COLOR);
         bool centre = (info.style & OV_ES_CENTER) != 0;
         drawTextLine(core, shownText(info, text), info.caret, focus && !ro, en, centre, &scrollCol);
         break;
     }
     case OV_CLASS_SPIN: {
+        // Field and arrows inside the rect, the frame round the field.
         Rect ar = arrows();
-        Rect box = inset({core.x, core.y, core.w - ar.w, core.h}, -2);
-        box.w += 2;
+        Rect box = {core.x, core.y, core.w - ar.w, core.h};
         bool ro = (info.style & OV_SPS_READONLY) != 0;
         drawSunken(box, en && !ro ? FL_WHITE : fl_rgb_color(0xf4, 0xf4, 0xf4));
-        Rect textBox = {core.x, core.y, core.w - ar.w - 2, core.h};
+        Rect textBox = inset(box, 2);
         drawTextLine(textBox, text, 0, false, en, false, &scrollCol);
         if (focus) {
             drawFocusRect(inset(textBox, 1));
         }
-        drawArrow({ar.x, ar.y - 2, ar.w + 2, ar.h / 2 + 2}, true, en);
-        drawArrow({ar.x, ar.y + ar.h / 2, ar.w + 2, ar.h - ar.h / 2 + 2}, false, en);
+        drawArrow({ar.x, ar.y, ar.w, ar.h / 2}, true, en);
+        drawArrow({ar.x, ar.y + ar.h / 2, ar.w, ar.h - ar.h / 2}, false, en);
         break;
     }
     case OV_CLASS_COMBO: {
@@ -616,7 +630,7 @@ int CtlWidget::handle(int event) {
     }
     state().dirty = true;
     int ex = Fl::event_x(), ey = Fl::event_y();
-    bool inside = inset(core, -2).contains(ex, ey);
+    bool inside = drawn.contains(ex, ey);
     switch (cls_) {
     case OV_CLASS_PUSHBUTTON: case OV_CLASS_CHECKBOX: case OV_CLASS_RADIO: {
         if (event == FL_PUSH || event == FL_DRAG) {

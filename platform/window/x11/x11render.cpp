@@ -28,16 +28,11 @@ namespace {
 
 Units g_units;
 
-// Decoration outside the template rect: entry-like fields draw their frame
-// around the rect, as the system does.
-int marginOf(uint32_t cls) {
-    switch (cls) {
-    case OV_CLASS_ENTRY: case OV_CLASS_SPIN: case OV_CLASS_MLE: case OV_CLASS_COMBO:
-        return 2;
-    default:
-        return 0;
-    }
-}
+// Entry fields draw their frame outside the template rect, two dialog units
+// on every side, as the system does: a field and a spin button or
+// combination box whose templates are 2 units wider on each side line up.
+// Every other control draws inside its rect.
+const int kEntryMarginDu = 2;
 
 // Whether a window manager runs: it names itself on the root window.
 bool windowManagerRuns() {
@@ -57,6 +52,8 @@ bool windowManagerRuns() {
     }
     return found;
 }
+
+void keepLastDump();
 
 bool openScreen() {
     static int opened = -1;
@@ -78,6 +75,9 @@ bool openScreen() {
     s.ownTitleBars = tb != nullptr && tb[0] != '\0' ? strcmp(tb, "0") != 0 : !windowManagerRuns();
     const char *dump = getenv("ORVANE_X11_DUMP");
     s.dumpPath = dump != nullptr ? dump : "";
+    if (!s.dumpPath.empty()) {
+        atexit(keepLastDump);
+    }
     Fl::visual(FL_DOUBLE | FL_INDEX);
     return true;
 }
@@ -97,10 +97,15 @@ bool shownUpTo(OvHwnd h, OvHwnd top) {
 
 Rect clientOf(const TopWin *tw) { return {0, tw->titleH, tw->w(), tw->h() - tw->titleH}; }
 
-// The pixel area of h inside the window of top.
-bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, int depth = 0) {
+// The pixel area of h inside the window of top (its template rect), and
+// the pixels it draws (the area with the frame of an entry field).
+bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, Rect *drawn = nullptr, int depth = 0) {
+    Rect scratch;
+    if (drawn == nullptr) {
+        drawn = &scratch;
+    }
     if (h == top) {
-        *out = clientOf(tw);
+        *out = *drawn = clientOf(tw);
         return true;
     }
     OvWinInfo info;
@@ -108,17 +113,18 @@ bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, int depth = 0) {
         return false;
     }
     Rect parent;
-    if (!areaOf(info.parent, top, tw, &parent, depth + 1)) {
+    if (!areaOf(info.parent, top, tw, &parent, nullptr, depth + 1)) {
         return false;
     }
     uint32_t pcls = ovWinQueryClass(info.parent);
     if (info.cls == OV_CLASS_FRAME && pcls == OV_CLASS_NOTEBOOK) {
-        *out = notebookPageArea(parent);
+        *out = *drawn = notebookPageArea(parent);
         return true;
     }
     if (info.cls == OV_CLASS_FRAME && pcls == OV_CLASS_FRAME &&
         ovWinQueryClass(ovWinQueryParent(info.parent)) == OV_CLASS_NOTEBOOK) {
         *out = {parent.x + duX(info.pos.x), parent.y, duX(info.pos.cx), duY(info.pos.cy)};
+        *drawn = *out;
         return true;
     }
     *out = placeBottomLeft(parent, info.pos);
@@ -130,7 +136,52 @@ bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, int depth = 0) {
             out->y -= tw->extraH;
         }
     }
+    *drawn = *out;
+    if (info.cls == OV_CLASS_ENTRY) {
+        const int m = kEntryMarginDu;
+        OvWinPos grown = {info.pos.x - m, info.pos.y - m, info.pos.cx + 2 * m, info.pos.cy + 2 * m};
+        *drawn = placeBottomLeft(parent, grown);
+    }
     return true;
+}
+
+Rect intersect(const Rect &a, const Rect &b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool holds(const OvWinPos &outer, const OvWinPos &inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.cx <= outer.x + outer.cx &&
+           inner.y + inner.cy <= outer.y + outer.cy;
+}
+
+// Keeps the controls that a group box holds in its template clear of the
+// box's frame and label line: dialog units rounded to pixels can put a
+// control one unit inside the box onto its two-pixel frame. Such a control
+// is cut (never moved) to the box's inside; a control that crosses the box
+// in the template itself is left where the template puts it.
+void clearGroupFrames(const std::vector<OvHwnd> &order) {
+    State &s = state();
+    for (OvHwnd g : order) {
+        auto gi = s.ctls.find(g);
+        OvWinPos gpos;
+        if (gi == s.ctls.end() || gi->second->cls() != OV_CLASS_GROUPBOX || !ovWinQueryPos(g, &gpos)) {
+            continue;
+        }
+        Rect in = groupInside(gi->second->core);
+        OvHwnd parent = ovWinQueryParent(g);
+        for (OvHwnd c = ovWinFirstChild(parent); c != 0; c = ovWinNextSibling(c)) {
+            auto ci = s.ctls.find(c);
+            OvWinPos pos;
+            if (c == g || ci == s.ctls.end() || !ovWinQueryPos(c, &pos) || !holds(gpos, pos)) {
+                continue;
+            }
+            CtlWidget *w = ci->second;
+            w->drawn = intersect(w->drawn, in);
+            w->core = intersect(w->core, w->drawn);
+        }
+    }
 }
 
 // Pixels a message box needs beyond its template height for its text.
@@ -271,14 +322,16 @@ void syncTop(OvHwnd frame) {
             tw->add(w);
         }
     }
-    for (OvHwnd h : order) {
-        CtlWidget *w = s.ctls[h];
-        Rect a;
-        bool ok = areaOf(h, frame, tw, &a);
-        w->core = a;
-        int m = marginOf(w->cls());
-        w->resize(a.x - m, a.y - m, std::max(1, a.w + 2 * m), std::max(1, a.h + 2 * m));
-        if (ok && shownUpTo(h, frame)) {
+    std::vector<bool> placed(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        CtlWidget *w = s.ctls[order[i]];
+        placed[i] = areaOf(order[i], frame, tw, &w->core, &w->drawn);
+    }
+    clearGroupFrames(order);
+    for (size_t i = 0; i < order.size(); ++i) {
+        CtlWidget *w = s.ctls[order[i]];
+        w->resize(w->drawn.x, w->drawn.y, std::max(1, w->drawn.w), std::max(1, w->drawn.h));
+        if (placed[i] && shownUpTo(order[i], frame)) {
             w->show();
         } else {
             w->hide();
@@ -454,6 +507,22 @@ void rootOf(TopWin *tw, int *x, int *y) {
     }
 }
 
+// Puts text in the dump file whole: readers see the old or the new state,
+// never a part.
+void replaceDump(const std::string &text) {
+    const std::string &path = state().dumpPath;
+    std::string tmp = path + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "w");
+    if (f == nullptr) {
+        return;
+    }
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = fclose(f) == 0 && ok;
+    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+        remove(tmp.c_str());
+    }
+}
+
 // The state of every shown window, one line per window and control, root
 // window pixels, for tests and for looking at the layout. Written whole
 // through a temporary file, only when it changed.
@@ -497,13 +566,27 @@ void writeDump() {
                 r = w->entryPart();
             }
             OvHwnd dlg = ovWinQueryParent(h);
+            // drawn: the pixels it paints; inside: a group box's room for
+            // what it holds; bars: the scroll bars of an editor (h, v).
+            Rect dr = r;
+            if (info.cls != OV_CLASS_COMBO) {
+                dr = w->drawn;
+            }
+            Rect in = {-rx, -ry, 0, 0};
+            if (info.cls == OV_CLASS_GROUPBOX) {
+                in = groupInside(w->core);
+            }
+            bool mle = info.cls == OV_CLASS_MLE;
             snprintf(line, sizeof line,
                      "control %u frame %u dialog %u parent %u id %u class %s x %d y %d w %d h %d "
-                     "du %d %d %d %d visible %d enabled %d checked %d focus %d value %d text ",
+                     "du %d %d %d %d visible %d enabled %d checked %d focus %d value %d "
+                     "drawn %d %d %d %d inside %d %d %d %d bars %d %d text ",
                      h, frame, ovDlgQueryTemplateId(dlg), dlg, info.id, className(info.cls), rx + r.x,
                      ry + r.y, r.w, r.h, info.pos.x, info.pos.y, info.pos.cx, info.pos.cy,
                      w->visible() ? 1 : 0, info.enabled ? 1 : 0, info.checked ? 1 : 0,
-                     info.focused ? 1 : 0, info.spinValue);
+                     info.focused ? 1 : 0, info.spinValue, rx + dr.x, ry + dr.y, dr.w, dr.h,
+                     rx + in.x, ry + in.y, in.w, in.h, mle && mleHasHBar(info.style) ? 1 : 0,
+                     mle && (info.style & OV_MLS_VSCROLL) ? 1 : 0);
             out += line;
             out += oneLine(ovWinTextPtr(h));
             out += "\n";
@@ -532,14 +615,19 @@ void writeDump() {
         return;
     }
     s.lastDump = out;
-    std::string tmp = s.dumpPath + ".tmp";
-    FILE *f = fopen(tmp.c_str(), "w");
-    if (f == nullptr) {
-        return;
+    if (!out.empty()) {
+        s.lastShown = out;
     }
-    fwrite(out.data(), 1, out.size(), f);
-    fclose(f);
-    rename(tmp.c_str(), s.dumpPath.c_str());
+    replaceDump(out);
+}
+
+// At the end of the program the dump shows the last windows that were on
+// the screen, not the empty screen left after they closed.
+void keepLastDump() {
+    State &s = state();
+    if (!s.dumpPath.empty() && s.lastDump.empty() && !s.lastShown.empty()) {
+        replaceDump(s.lastShown);
+    }
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ class TopWin;
 
 // The page area of a notebook whose own rect is core (below its tabs).
 Rect notebookPageArea(const Rect &core);
+// The inside of a group box whose rect is core: clear of its frame and of
+// the line its label is written on.
+Rect groupInside(const Rect &core);
+// Whether a multi-line editor of this style shows a horizontal scroll bar:
+// one that wraps its lines never needs it.
+bool mleHasHBar(uint32_t style);
 
 // One control (or nested frame) drawn inside a top-level window.
 class CtlWidget : public Fl_Widget {
@@ -59,9 +65,10 @@ public:
     int handle(int event) override;
     OvHwnd hwnd() const { return h_; }
     uint32_t cls() const { return cls_; }
-    // The control's own rect from the template, in window pixels; the widget
-    // itself may be larger by the decoration margin of its class.
-    Rect core;
+    // The control's own rect from the template, in window pixels, and the
+    // pixels it draws (larger by the frame of an entry field; cut to the
+    // inside of a group box that holds it). The widget covers `drawn`.
+    Rect core, drawn;
     // Multi-line editors keep their own scroll position.
     int scrollLine = 0, scrollCol = 0;
     bool pressed = false;   // a button held down by the mouse
@@ -113,7 +120,8 @@ struct State {
     bool ownTitleBars = false;      // no window manager: titles drawn by us
     OvHwnd popup = 0;               // combination box whose list is popped up
     std::string dumpPath;           // ORVANE_X11_DUMP
-    std::string lastDump;
+    std::string lastDump;           // what the dump file holds
+    std::string lastShown;          // the last dump with a window in it
 };
 State &state();
 
