@@ -37,9 +37,9 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-echo "== spooler install / configure / list"
+echo "== spooler install, lpdconfig, spooler list"
 "$bin/spooler" install "$port"
-"$bin/spooler" configure "$port" server="127.0.0.1:$lpd_port" printer=lp \
+"$bin/lpdconfig" "$port" server="127.0.0.1:$lpd_port" printer=lp \
   source=demo-host user=demo mailto=demo class=DEMO flags=0x03 'control=Jkit demo job'
 "$bin/spooler" list | sed -n 1,3p
 
@@ -72,7 +72,7 @@ done
 # failure, the driver shows its error dialog (answered here by a script
 # that prints the dialog and presses Cancel) and the job ends.
 down_port=1  # nothing listens there on an ordinary machine
-"$bin/spooler" configure "$port" server="127.0.0.1:$down_port" > /dev/null
+"$bin/lpdconfig" "$port" server="127.0.0.1:$down_port" > /dev/null
 printf 'dialog 100\ndump\nclick 2\n' > "$work/answers"
 echo
 echo "== spooler print with the server down (127.0.0.1:$down_port)"

@@ -33,7 +33,7 @@ lpd_port=$("$lpdctl" start "$work/lpd" auto lp)
 relay_pid=$!
 for _ in $(seq 1 50); do [ -f "$work/jobrelayd.pid" ] && break; sleep 0.1; done
 "$bin/spooler" install "$port" > /dev/null
-"$bin/spooler" configure "$port" server="127.0.0.1:$lpd_port" printer=lp user=bench > /dev/null
+"$bin/lpdconfig" "$port" server="127.0.0.1:$lpd_port" printer=lp user=bench > /dev/null
 
 small=$work/small.dat
 large=$work/large.dat

@@ -7,7 +7,6 @@
 //   spooler icon [-d driver]             the driver's port icon id
 //   spooler print [-r restarts] PORT FILE
 //                                        print a file on an installed port
-//   spooler configure PORT key=value...  store LPD settings without dialog
 //
 // The driver is a module name (SPOOLBRIDGE, the default) or a library path;
 // commands on an installed port take it from the profile unless -d names
@@ -19,9 +18,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <dlfcn.h>
-
-#include "lpdport.h"
 #include "orvane/cli.h"
 #include "orvane/names.h"
 #include "orvane/spooler.h"
@@ -38,10 +34,7 @@ const char kUsage[] =
     "       spooler remove [-d driver] PORT\n"
     "       spooler settings [-d driver] PORT\n"
     "       spooler icon [-d driver]\n"
-    "       spooler print [-d driver] [-r restarts] PORT FILE\n"
-    "       spooler configure [-d driver] PORT key=value...\n"
-    "configure keys: server printer source user mailto class filter flags\n"
-    "                control sprefix qprefix nprefix (\\n in control is a line end)\n";
+    "       spooler print [-d driver] [-r restarts] PORT FILE\n";
 
 struct Args {
     const char *driver = nullptr;
@@ -160,132 +153,6 @@ int cmdPrint(OvSplDriver *drv, const char *port, const char *file, uint32_t rest
     }
     return rc == OV_OK ? 0 : 1;
 }
-
-// The driver's settings store, reached by name inside the loaded driver.
-struct Store {
-    PLPDPORT (*get)(const char *);
-    OvRc (*set)(PLPDPORT, const char *, const char *, const char *, const char *);
-    void (*release)(PLPDPORT);
-};
-
-bool setField(char *field, size_t size, const char *value, const char *key) {
-    if (strlen(value) >= size) {
-        fprintf(stderr, "spooler: %s takes at most %zu characters\n", key, size - 1);
-        return false;
-    }
-    memset(field, 0, size);
-    memcpy(field, value, strlen(value));
-    return true;
-}
-
-// "a\nb" on the command line becomes two lines, each ending in a line feed.
-char *controlLines(const char *value) {
-    size_t len = strlen(value);
-    char *out = static_cast<char *>(malloc(len + 2));
-    if (out == nullptr) {
-        return nullptr;
-    }
-    size_t o = 0;
-    for (size_t i = 0; i < len; ++i) {
-        if (value[i] == '\\' && value[i + 1] == 'n') {
-            out[o++] = '\n';
-            ++i;
-        } else {
-            out[o++] = value[i];
-        }
-    }
-    if (o > 0 && out[o - 1] != '\n') {
-        out[o++] = '\n';
-    }
-    out[o] = '\0';
-    return out;
-}
-
-int cmdConfigure(OvSplDriver *drv, const char *port, char **pairs, int count) {
-    Store st;
-    st.get = reinterpret_cast<PLPDPORT (*)(const char *)>(dlsym(drv->lib, "LpdGetPort"));
-    st.set = reinterpret_cast<OvRc (*)(PLPDPORT, const char *, const char *, const char *, const char *)>(
-        dlsym(drv->lib, "LpdSetPort"));
-    st.release = reinterpret_cast<void (*)(PLPDPORT)>(dlsym(drv->lib, "LpdFreePort"));
-    if (st.get == nullptr || st.set == nullptr || st.release == nullptr) {
-        fprintf(stderr, "spooler: driver %s keeps no LPD settings\n", drv->module);
-        return 1;
-    }
-    PLPDPORT rec = st.get(port);
-    if (rec == nullptr) {
-        fprintf(stderr, "spooler: no settings record for %s\n", port);
-        return 1;
-    }
-    // Texts not named keep what is stored; given ones replace it.
-    char *texts[4] = {nullptr, nullptr, nullptr, nullptr};
-    char **slots[4] = {&rec->ControlFile, &rec->SpoolerParamPrefix, &rec->QueueParamPrefix, &rec->NetworkParamPrefix};
-    bool given[4] = {false, false, false, false};
-    static const char *const kTextKeys[4] = {"control", "sprefix", "qprefix", "nprefix"};
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
-        char *eq = strchr(pairs[i], '=');
-        if (eq == nullptr) {
-            fprintf(stderr, "spooler: %s is not key=value\n", pairs[i]);
-            ok = false;
-            break;
-        }
-        *eq = '\0';
-        const char *key = pairs[i];
-        const char *value = eq + 1;
-        int t = -1;
-        for (int k = 0; k < 4; ++k) {
-            if (strcmp(key, kTextKeys[k]) == 0) {
-                t = k;
-            }
-        }
-        if (t >= 0) {
-            free(texts[t]);
-            texts[t] = nullptr;
-            given[t] = true;
-            if (value[0] != '\0') {
-                texts[t] = t == 0 ? controlLines(value) : strdup(value);
-                ok = texts[t] != nullptr;
-            }
-        } else if (strcmp(key, "server") == 0) {
-            ok = setField(rec->Server, sizeof rec->Server, value, key);
-        } else if (strcmp(key, "printer") == 0) {
-            ok = setField(rec->Printer, sizeof rec->Printer, value, key);
-        } else if (strcmp(key, "source") == 0) {
-            ok = setField(rec->Source, sizeof rec->Source, value, key);
-        } else if (strcmp(key, "user") == 0) {
-            ok = setField(rec->User, sizeof rec->User, value, key);
-        } else if (strcmp(key, "mailto") == 0) {
-            ok = setField(rec->MailTo, sizeof rec->MailTo, value, key);
-        } else if (strcmp(key, "class") == 0) {
-            ok = setField(rec->Class, sizeof rec->Class, value, key);
-        } else if (strcmp(key, "filter") == 0) {
-            ok = setField(rec->DataFilter, sizeof rec->DataFilter, value, key);
-        } else if (strcmp(key, "flags") == 0) {
-            char *end = nullptr;
-            unsigned long v = strtoul(value, &end, 0);
-            ok = end != value && *end == '\0' && v <= 0xFFFFFFFFul;
-            rec->Flags = static_cast<uint32_t>(v);
-        } else {
-            fprintf(stderr, "spooler: unknown key %s\n", key);
-            ok = false;
-        }
-    }
-    int result = 2;
-    if (ok) {
-        const char *use[4];
-        for (int k = 0; k < 4; ++k) {
-            use[k] = given[k] ? texts[k] : *slots[k];
-        }
-        OvRc rc = st.set(rec, use[0], use[1], use[2], use[3]);
-        printf("LpdSetPort %s: %u\n", port, rc);
-        result = rc == OV_OK ? 0 : 1;
-    }
-    for (char *t : texts) {
-        free(t);
-    }
-    st.release(rec);
-    return result;
-}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -300,7 +167,7 @@ int main(int argc, char **argv) {
     };
     static const Shape kCommands[] = {
         {"install", 1, 1}, {"list", 0, 0}, {"remove", 1, 1}, {"settings", 1, 1},
-        {"icon", 0, 0}, {"print", 2, 2}, {"configure", 2, 1000},
+        {"icon", 0, 0}, {"print", 2, 2},
     };
     const Shape *shape = nullptr;
     for (const Shape &s : kCommands) {
@@ -318,7 +185,7 @@ int main(int argc, char **argv) {
     }
     if (a.restCount < shape->minArgs) {
         return ovCliUsageError(kName, kUsage, "%s: missing %s", cmd,
-                               a.restCount == 0 ? "PORT" : (strcmp(cmd, "print") == 0 ? "FILE" : "key=value"));
+                               a.restCount == 0 ? "PORT" : "FILE");
     }
     if (a.restCount > shape->maxArgs) {
         return ovCliUsageError(kName, kUsage, "%s: unexpected argument %s", cmd, a.rest[shape->maxArgs]);
@@ -354,10 +221,8 @@ int main(int argc, char **argv) {
         bool got = drv.getPortIcon(0, &icon);
         printf("SPLPDGETPORTICON: %s, icon %u\n", got ? "true" : "false", icon);
         rc = got ? 0 : 1;
-    } else if (strcmp(cmd, "print") == 0) {
-        rc = cmdPrint(&drv, port, a.rest[1], a.restarts);
     } else {
-        rc = cmdConfigure(&drv, port, a.rest + 1, a.restCount - 1);
+        rc = cmdPrint(&drv, port, a.rest[1], a.restarts);
     }
     fflush(stdout);
     ovSplDriverUnload(&drv);

@@ -207,36 +207,12 @@ TEST_F(EntryTest, SettingsCommandAnsweredByAScriptFile) {
     LpdFreePort(rec);
 }
 
-TEST_F(EntryTest, ConfigureStoresOrRefusesWhole) {
-    ASSERT_EQ(drv.installPort(0, "\\PIPE\\LPD0"), OV_OK);
-    OvRunResult r = ovRun({ovBin("spooler"), "configure", "\\PIPE\\LPD0", "server=host:5515", "flags=0x41",
-                           "filter=p", "control=Aone\\nBtwo", "qprefix=--Q"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    PLPDPORT rec = LpdGetPort("\\PIPE\\LPD0");
-    EXPECT_STREQ(rec->Server, "host:5515");
-    EXPECT_EQ(rec->Flags, 0x41u);
-    EXPECT_STREQ(rec->DataFilter, "p");
-    EXPECT_STREQ(rec->ControlFile, "Aone\nBtwo\n");
-    EXPECT_STREQ(rec->QueueParamPrefix, "--Q");
-    LpdFreePort(rec);
-    const std::vector<std::string> bad[] = {
-        {"server=" + std::string(128, 'h')},  // one more than the field holds
-        {"colour=blue"},
-        {"flags=lots"},
-        {"server"},
-    };
-    for (const std::vector<std::string> &pairs : bad) {
-        std::vector<std::string> argv = {ovBin("spooler"), "configure", "\\PIPE\\LPD0"};
-        argv.insert(argv.end(), pairs.begin(), pairs.end());
-        r = ovRun(argv);
-        EXPECT_EQ(r.exitCode, 2) << pairs[0];
-    }
-    rec = LpdGetPort("\\PIPE\\LPD0");
-    EXPECT_STREQ(rec->Server, "host:5515");  // nothing of a refused line was stored
-    EXPECT_STREQ(rec->ControlFile, "Aone\nBtwo\n");
-    LpdFreePort(rec);
+TEST_F(EntryTest, SpoolerRefusesBadCommandLines) {
     EXPECT_EQ(ovRun({ovBin("spooler")}).exitCode, 2);
     EXPECT_EQ(ovRun({ovBin("spooler"), "print", "\\PIPE\\LPD0"}).exitCode, 2);
+    // A port's LPD settings are stored by lpdconfig; the spooler knows no
+    // driver's settings.
+    EXPECT_EQ(ovRun({ovBin("spooler"), "configure", "\\PIPE\\LPD0", "server=a"}).exitCode, 2);
 }
 
 TEST_F(EntryTest, HandOffHelpers) {

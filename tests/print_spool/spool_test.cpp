@@ -40,7 +40,7 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     startDaemon();
     OvRunResult r = ovRun({ovBin("spooler"), "install", kPort});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = ovRun({ovBin("spooler"), "configure", kPort, "server=" + lpdAddress(), "printer=lp", "source=tester-host",
+    r = ovRun({ovBin("lpdconfig"), kPort, "server=" + lpdAddress(), "printer=lp", "source=tester-host",
                "user=alice", "mailto=bob", "class=ACCOUNTS", "flags=0x43", "filter=p", "control=Zextra one\\nYline two"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Larger than the pipe and than the daemon's memory part.
