@@ -1,9 +1,7 @@
-// Pid file and stop signals of the peer daemons.
+// Stop signals of the peer daemons.
 #include "daemon.h"
 
 #include <pthread.h>
-#include <stdio.h>
-#include <unistd.h>
 
 void daemonBlockStopSignals(sigset_t *set) {
     sigemptyset(set);
@@ -17,18 +15,4 @@ int daemonWaitStop(const sigset_t *set) {
     int sig = 0;
     sigwait(set, &sig);
     return sig;
-}
-
-bool daemonWritePidFile(const char *path) {
-    char tmp[4096];
-    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= static_cast<int>(sizeof tmp)) {
-        return false;
-    }
-    FILE *f = fopen(tmp, "w");
-    if (f == nullptr) {
-        return false;
-    }
-    fprintf(f, "%ld\n", static_cast<long>(getpid()));
-    // Renamed into place so a reader never sees a half-written file.
-    return fclose(f) == 0 && rename(tmp, path) == 0;
 }

@@ -34,7 +34,7 @@ OvRc ovObjCreate(const char *path, size_t size, OvObjInit init, void *ctx, void 
         if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) {
             return OV_ERROR_BUFFER_OVERFLOW;
         }
-        fd = open(tmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = open(tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) {
             return ovErrorFromErrno(errno);
         }
@@ -78,16 +78,17 @@ OvRc ovObjCreate(const char *path, size_t size, OvObjInit init, void *ctx, void 
 }
 
 OvRc ovObjOpen(const char *path, size_t minSize, void **base, size_t *size) {
-    int fd = open(path, O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        return ovErrorFromErrno(errno);
+    int fd = -1;
+    OvRc opened = ovObjectFileOpen(path, O_RDWR, 0, 0, &fd);
+    if (opened != OV_OK) {
+        return opened;
     }
     struct stat st;
     OvRc rc = OV_OK;
     void *map = MAP_FAILED;
     if (fstat(fd, &st) != 0) {
         rc = ovErrorFromErrno(errno);
-    } else if (!S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<size_t>(st.st_size) < minSize) {
+    } else if (st.st_size <= 0 || static_cast<size_t>(st.st_size) < minSize) {
         rc = OV_ERROR_CORRUPT;
     } else {
         map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

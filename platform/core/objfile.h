@@ -14,6 +14,8 @@ typedef void (*OvObjInit)(void *base, size_t size, void *ctx);
 // *base. OV_ERROR_DUPLICATE_NAME when path exists.
 OvRc ovObjCreate(const char *path, size_t size, OvObjInit init, void *ctx, void **base);
 
-// Maps an existing `path` shared; fails with OV_ERROR_CORRUPT when it is
-// shorter than minSize (or empty). Its size goes to *size.
+// Maps an existing `path` shared; a link, a file of another kind or of
+// another user (not root) is refused (ovObjectFileOpen); fails with
+// OV_ERROR_CORRUPT when it is shorter than minSize (or empty). Its size goes
+// to *size.
 OvRc ovObjOpen(const char *path, size_t minSize, void **base, size_t *size);

@@ -31,6 +31,15 @@ const char *ovRuntimeDir(void);
  * or OV_ERROR_PATH_NOT_FOUND when the runtime directory cannot be made. */
 OvRc ovObjectPath(const char *kindPrefix, const char *name, char *out, size_t outSize);
 
+/* Opens the object file at path (a path ovObjectPath made) with open()'s
+ * flags and mode, never following a link (O_NOFOLLOW and O_CLOEXEC are
+ * added). The file must be a regular file, or a FIFO when wantFifo, owned by
+ * the caller's effective user or root; anything else (a planted link, device
+ * or another user's file) is closed again and refused with
+ * OV_ERROR_ACCESS_DENIED, so no octet is read or written through it. The
+ * descriptor goes to *fd. */
+OvRc ovObjectFileOpen(const char *path, int flags, unsigned mode, int wantFifo, int *fd);
+
 #ifdef __cplusplus
 }
 #endif
