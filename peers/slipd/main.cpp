@@ -11,12 +11,21 @@
 //   slipd [-f config] [-s startup-delay-ms] [-l logfile]
 // Without -f, "slip.cfg" is searched along "ETC". The delay is scaled by the
 // platform's time scale like every platform wait.
+// One instance per runtime directory: while one lives, another refuses to
+// start and never touches its semaphores; those of one that was killed are
+// replaced. Exit codes: 0 after a stop, 1 on a failure (also written to
+// standard error), 2 on a bad command line.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "daemon.h"
+#include "orvane/cli.h"
 #include "orvane/env.h"
 #include "orvane/names.h"
 #include "orvane/sem.h"
@@ -27,6 +36,12 @@
 
 namespace {
 
+const char kProg[] = "slipd";
+const char kUsage[] =
+    "usage: slipd [-f config] [-s startup-delay-ms] [-l logfile]\n"
+    "  -f config  the line configuration (default: slip.cfg along ETC)\n"
+    "  -s ms      wait this long before making the semaphores\n"
+    "  -l logfile append one line per event there (default: standard error)\n";
 const char kMonitor[] = "\\sem32\\slip\\monitor";
 const char kPause[] = "\\sem32\\slip\\com\\pause";
 const char kPaused[] = "\\sem32\\slip\\com\\paused";
@@ -48,6 +63,20 @@ void logLine(const char *fmt, ...) {
     fflush(out);
 }
 
+// A failure that ends the daemon: in the log and on standard error.
+int fail(const char *fmt, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    logLine("error: %s", text);
+    if (g_log != nullptr) {
+        fprintf(stderr, "%s: %s\n", kProg, text);
+    }
+    return 1;
+}
+
 void onSignal(int) {
     g_stop.store(true);
 }
@@ -67,18 +96,15 @@ bool waitPosted(OvHsem h) {
     return false;
 }
 
-OvRc create(const char *name, OvHsem *h) {
-    OvRc rc = ovEventCreate(name, 0, h);
-    if (rc == OV_ERROR_DUPLICATE_NAME) {  // left behind by a run that crashed
-        ovEventRemove(name);
-        rc = ovEventCreate(name, 0, h);
+bool parseDelay(const char *s, long *out) {
+    char *end = nullptr;
+    errno = 0;
+    long v = strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno != 0 || v < 0) {
+        return false;
     }
-    return rc;
-}
-
-int usage() {
-    fprintf(stderr, "usage: slipd [-f config] [-s startup-delay-ms] [-l logfile]\n");
-    return 2;
+    *out = v;
+    return true;
 }
 
 }  // namespace
@@ -87,41 +113,56 @@ int main(int argc, char **argv) {
     const char *config = nullptr;
     const char *logPath = nullptr;
     long delayMs = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (i + 1 < argc && strcmp(argv[i], "-f") == 0) {
-            config = argv[++i];
-        } else if (i + 1 < argc && strcmp(argv[i], "-s") == 0) {
-            delayMs = strtol(argv[++i], nullptr, 10);
-        } else if (i + 1 < argc && strcmp(argv[i], "-l") == 0) {
-            logPath = argv[++i];
+    ovCliHelpVersion(argc, argv, kProg, kUsage, 1);
+    opterr = 0;
+    int opt;
+    while ((opt = getopt(argc, argv, ":f:s:l:")) != -1) {
+        if (opt == 'f') {
+            config = optarg;
+        } else if (opt == 's') {
+            if (!parseDelay(optarg, &delayMs)) {
+                return ovCliUsageError(kProg, kUsage, "bad startup delay '%s'", optarg);
+            }
+        } else if (opt == 'l') {
+            logPath = optarg;
         } else {
-            return usage();
+            return ovCliOptionError(kProg, kUsage, argv, opt);
         }
+    }
+    if (optind != argc) {
+        return ovCliUsageError(kProg, kUsage, "unexpected argument '%s'", argv[optind]);
     }
     if (logPath != nullptr) {
         g_log = fopen(logPath, "a");
         if (g_log == nullptr) {
-            perror(logPath);
+            fprintf(stderr, "%s: cannot open log %s: %s\n", kProg, logPath, strerror(errno));
             return 1;
         }
     }
     ovSignalHandlers(onSignal);
     logLine("start");
+    // The claim comes before the port and the semaphores: a live driver's
+    // are never touched, removed or made again; a dead one's are replaced.
+    DaemonClaim claim;
+    if (!daemonClaimOrSay(kProg, kMonitor, &claim)) {
+        logLine("error: already running");
+        return 1;
+    }
 
     char found[OV_MAX_PATH];
     if (config == nullptr) {
         OvRc rc = ovSearchEnvPath("ETC", "slip.cfg", found, sizeof found);
         if (rc != OV_OK) {
-            logLine("error %u: no slip.cfg along ETC", static_cast<unsigned>(rc));
-            return 1;
+            daemonUnclaim(&claim);
+            return fail("no slip.cfg along ETC: %s (%u)", ovErrorText(rc), static_cast<unsigned>(rc));
         }
         config = found;
     }
     SlcInterface *list = nullptr;
     if (slcParse(config, &list) != 0 || list == nullptr) {
-        logLine("error: no interface in %s", config);
         slcFree(&list);
-        return 1;
+        daemonUnclaim(&claim);
+        return fail("no interface in %s", config);
     }
     char port[128];
     snprintf(port, sizeof port, "%s", list->device);
@@ -137,13 +178,20 @@ int main(int argc, char **argv) {
     }
     OvHsem sems[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        rc = create(kAll[i], &sems[i]);
+        ovEventRemove(kAll[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        rc = ovEventCreate(kAll[i], 0, &sems[i]);
         if (rc != OV_OK) {
-            logLine("error %u creating %s", static_cast<unsigned>(rc), kAll[i]);
             for (int j = 0; j < i; ++j) {
+                ovEventClose(sems[j]);
                 ovEventRemove(kAll[j]);
             }
-            return 1;
+            if (com >= 0) {
+                ovFileClose(com);
+            }
+            daemonUnclaim(&claim);
+            return fail("cannot create %s: %s (%u)", kAll[i], ovErrorText(rc), static_cast<unsigned>(rc));
         }
     }
     OvHsem pause = sems[0], paused = sems[1], cont = sems[2];
@@ -177,6 +225,7 @@ int main(int argc, char **argv) {
     if (com >= 0) {
         ovFileClose(com);
     }
+    daemonUnclaim(&claim);
     logLine("stop");
     if (g_log != nullptr) {
         fclose(g_log);
