@@ -1,20 +1,21 @@
 // dpiagent: plays the SNMP agent's side of one DPI session on loopback, to
 // check the example subagent from end to end.
 //
-//   dpiagent [--udp <address>] [--community <name>]
-//
 // It listens for DPI connections on a free TCP port of 127.0.0.1 and prints
 // "ready <port>\n" on standard output. It answers one SNMPv1 GetRequest for
 // dpiPort.0 on UDP <address>:161 (default 127.0.0.1) with that port, accepts
 // the subagent's connection, checks its REGISTER and TRAP octet for octet,
 // sends GET, GET_NEXT and SET requests and checks each RESPONSE, then hangs
-// up. Every packet here is written out by hand, independently of the library.
-// Exit code 0 and "dpiagent: ok\n" when every check passed; 1 with a line on
-// standard error naming the first mismatch; every wait ends after 10 s.
+// up. Every packet here is written out by hand (dpi_octets.h), independently
+// of the library. Exit code 0 and "dpiagent: ok\n" when every check passed;
+// 1 with a line on standard error naming the first mismatch or failure; 2 for
+// a bad command line. Every wait ends after 10 s.
 #include <arpa/inet.h>
 #include <errno.h>
+#include <getopt.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,59 +23,85 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "dpi_octets.h"
+#include "orvane/cli.h"
 
 namespace {
+
+const char kName[] = "dpiagent";
+const char kUsage[] =
+    "usage: dpiagent [--udp ADDRESS] [--community NAME]\n"
+    "Plays the SNMP agent's side of one DPI session for dpi_example_subagent:\n"
+    "answers its dpiPort query on UDP ADDRESS:161 (default 127.0.0.1; binding\n"
+    "port 161 needs root or a network namespace of one's own) with a free TCP\n"
+    "port of 127.0.0.1, printed as \"ready PORT\", then checks the session.\n"
+    "  --udp ADDRESS     IPv4 address for the dpiPort query (default 127.0.0.1)\n"
+    "  --community NAME  community the query must carry (default public)\n"
+    "  -h, --help        this text\n"
+    "  --version         the kit's version\n";
 
 constexpr int kWaitMs = 10000;
 const char kSubtree[] = "1.3.6.1.4.1.4242.1.";
 
-[[noreturn]] void fail(const std::string &what) {
-    fprintf(stderr, "dpiagent: %s\n", what.c_str());
+// Packet types of the session.
+enum : unsigned { kGet = 1, kGetNext = 2, kSet = 3, kTrap = 4, kResponse = 5, kRegister = 6 };
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *fmt, ...) {
+    fprintf(stderr, "%s: ", kName);
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    fputc('\n', stderr);
+    exit(1);
+}
+
+void printHex(const Bytes &b) {
+    for (unsigned char c : b) {
+        fprintf(stderr, "%02x", c);
+    }
+}
+
+// What was expected and what came, run-together hex, then exit 1.
+[[noreturn]] void mismatch(const char *what, const Bytes &expect, const Bytes &got) {
+    fprintf(stderr, "%s: %s: expected ", kName, what);
+    printHex(expect);
+    fprintf(stderr, " got ");
+    printHex(got);
+    fputc('\n', stderr);
     exit(1);
 }
 
 void waitReadable(int sock, const char *what) {
     pollfd p{sock, POLLIN, 0};
     if (poll(&p, 1, kWaitMs) <= 0) {
-        fail(std::string("no ") + what + " within 10 s");
+        fail("no %s within 10 s", what);
     }
-}
-
-// The GetResponse carrying port as a BER INTEGER (a leading 00 keeps it positive).
-Bytes portAnswer(const std::string &community, unsigned port) {
-    Bytes value = {(unsigned char)(port >> 8), (unsigned char)port};
-    if (value[0] & 0x80) {
-        value.insert(value.begin(), 0x00);
-    }
-    const Bytes oid = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x02, 0x02, 0x01, 0x01, 0x00};
-    const Bytes integer = cat({{0x02, (unsigned char)value.size()}, value});
-    const Bytes vb = cat({{0x30, (unsigned char)(oid.size() + integer.size())}, oid, integer});
-    const Bytes vbl = cat({{0x30, (unsigned char)vb.size()}, vb});
-    const Bytes pdu = cat({{0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00}, vbl});
-    const Bytes body = cat({{0x02, 0x01, 0x00, 0x04, (unsigned char)community.size()},
-                            Bytes(community.begin(), community.end()),
-                            {0xA2, (unsigned char)pdu.size()}, pdu});
-    return cat({{0x30, (unsigned char)body.size()}, body});
 }
 
 void answerPortQuery(int udp, const std::string &community, unsigned port) {
-    waitReadable(udp, "port query");
+    waitReadable(udp, "dpiPort query on UDP port 161");
     unsigned char buf[1024];
     sockaddr_in from{};
     socklen_t fl = sizeof from;
     const ssize_t n = recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fl);
     if (n <= 0) {
-        fail("port query could not be read");
+        fail("dpiPort query could not be read: %s", n < 0 ? strerror(errno) : "empty datagram");
     }
     const Bytes got(buf, buf + n);
     if (got != dpiPortRequest(community)) {
-        fail("port query: expected " + hex(dpiPortRequest(community), "") + " got " + hex(got, ""));
+        mismatch("dpiPort query", dpiPortRequest(community), got);
     }
-    const Bytes answer = portAnswer(community, port);
-    sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fl);
+    // The port as a BER INTEGER; a leading 00 keeps it positive.
+    Bytes value = {(unsigned char)(port >> 8), (unsigned char)port};
+    if (value[0] & 0x80) {
+        value.insert(value.begin(), 0x00);
+    }
+    const Bytes answer = dpiPortAnswer(community, value);
+    if (sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fl) < 0) {
+        fail("dpiPort answer could not be sent: %s", strerror(errno));
+    }
 }
 
 void readExactly(int sock, unsigned char *p, size_t n, const char *what) {
@@ -83,7 +110,7 @@ void readExactly(int sock, unsigned char *p, size_t n, const char *what) {
         waitReadable(sock, what);
         const ssize_t r = recv(sock, p + got, n - got, 0);
         if (r <= 0) {
-            fail(std::string("connection ended before the ") + what);
+            fail("connection ended before the %s", what);
         }
         got += (size_t)r;
     }
@@ -102,47 +129,53 @@ Bytes readPacket(int sock, const char *what) {
 void expectPacket(int sock, const char *what, const Bytes &expect) {
     const Bytes got = readPacket(sock, what);
     if (got != expect) {
-        fail(std::string(what) + ": expected " + hex(expect, "") + " got " + hex(got, ""));
+        mismatch(what, expect, got);
     }
 }
 
 void sendPacket(int sock, const Bytes &p) {
     if (send(sock, p.data(), p.size(), MSG_NOSIGNAL) != (ssize_t)p.size()) {
-        fail("request could not be sent");
+        fail("request could not be sent to the subagent: %s", strerror(errno));
     }
 }
 
-Bytes response(unsigned code, const Bytes &binds) { return packet(5, cat({{(unsigned char)code}, binds})); }
+// The octets of the parts, one after the other.
+Bytes join(const Bytes &a, const Bytes &b) {
+    Bytes out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
 
-Bytes oidIn(int object) { return text(std::string(kSubtree) + std::to_string(object) + ".0"); }
 std::string oidText(int object) { return std::string(kSubtree) + std::to_string(object) + ".0"; }
+
+Bytes response(unsigned code, const Bytes &binds) { return packet(kResponse, join({(unsigned char)code}, binds)); }
+Bytes getNext(const std::string &oid) { return packet(kGetNext, join(text(oid), text(kSubtree))); }
 
 // The session after the connection: the subagent's packets, then requests.
 void session(int conn) {
-    expectPacket(conn, "REGISTER", packet(6, text(kSubtree)));
+    expectPacket(conn, "REGISTER", packet(kRegister, text(kSubtree)));
     expectPacket(conn, "TRAP",
-                 packet(4, cat({{0, 0, 0, 6, 0, 0, 0, 1}, text("1.3.6.1.4.1.4242"),
-                                varBind(oidText(5), 0x87, {0, 0, 0, 1})})));
+                 packet(kTrap, join(join({0, 0, 0, 6, 0, 0, 0, 1}, text("1.3.6.1.4.1.4242")),
+                                    varBind(oidText(5), 0x87, {0, 0, 0, 1}))));
 
+    const Bytes example = {'e', 'x', 'a', 'm', 'p', 'l', 'e'};
     struct Exchange {
         const char *what;
         Bytes request;
         Bytes answer;
     } const script[] = {
-        {"RESPONSE to GET", packet(1, oidIn(1)),
-         response(0, varBind(oidText(1), 0x00, {'e', 'x', 'a', 'm', 'p', 'l', 'e'}))},
-        {"RESPONSE to GET_NEXT of object 1", packet(2, cat({oidIn(1), text(kSubtree)})),
+        {"RESPONSE to GET", packet(kGet, text(oidText(1))), response(0, varBind(oidText(1), 0x00, example))},
+        {"RESPONSE to GET_NEXT of object 1", getNext(oidText(1)),
          response(0, varBind(oidText(2), 0x81, {0xff, 0xff, 0xff, 0xd6}))},
-        {"RESPONSE to GET_NEXT of object 2", packet(2, cat({oidIn(2), text(kSubtree)})),
+        {"RESPONSE to GET_NEXT of object 2", getNext(oidText(2)),
          response(0, varBind(oidText(3), 0x86, {0, 0, 0, 2}))},
-        {"RESPONSE to GET_NEXT of object 3", packet(2, cat({oidIn(3), text(kSubtree)})),
+        {"RESPONSE to GET_NEXT of object 3", getNext(oidText(3)),
          response(0, varBind(oidText(4), 0x85, {127, 0, 0, 1}))},
-        {"RESPONSE to GET_NEXT past the end", packet(2, cat({oidIn(4), text(kSubtree)})),
-         response(2, {})},
-        {"RESPONSE to GET_NEXT of the subtree", packet(2, cat({text("1.3.6.1.4.1.4242.1"), text(kSubtree)})),
-         response(0, varBind(oidText(1), 0x00, {'e', 'x', 'a', 'm', 'p', 'l', 'e'}))},
-        {"RESPONSE to GET of a missing object", packet(1, oidIn(9)), response(2, {})},
-        {"RESPONSE to SET", packet(3, varBind(oidText(1), 0x02, {'x'})), response(2, {})},
+        {"RESPONSE to GET_NEXT past the end", getNext(oidText(4)), response(2, {})},
+        {"RESPONSE to GET_NEXT of the subtree", getNext("1.3.6.1.4.1.4242.1"),
+         response(0, varBind(oidText(1), 0x00, example))},
+        {"RESPONSE to GET of a missing object", packet(kGet, text(oidText(9))), response(2, {})},
+        {"RESPONSE to SET", packet(kSet, varBind(oidText(1), 0x02, {'x'})), response(2, {})},
     };
     for (const Exchange &e : script) {
         sendPacket(conn, e.request);
@@ -153,17 +186,37 @@ void session(int conn) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    ovCliHelpVersion(argc, argv, kName, kUsage, 1);
     std::string udpAddress = "127.0.0.1";
     std::string community = "public";
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--udp") == 0 && i + 1 < argc) {
-            udpAddress = argv[++i];
-        } else if (strcmp(argv[i], "--community") == 0 && i + 1 < argc) {
-            community = argv[++i];
+    const option longOptions[] = {
+        {"udp", required_argument, nullptr, 'u'},
+        {"community", required_argument, nullptr, 'c'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int opt; (opt = getopt_long(argc, argv, ":", longOptions, nullptr)) != -1;) {
+        if (opt == 'u') {
+            udpAddress = optarg;
+        } else if (opt == 'c') {
+            community = optarg;
+        } else if (opt == ':') {
+            return ovCliUsageError(kName, kUsage, "option %s needs an argument", argv[optind - 1]);
         } else {
-            fprintf(stderr, "usage: dpiagent [--udp <address>] [--community <name>]\n");
-            return 1;
+            return ovCliOptionError(kName, kUsage, argv, opt);
         }
+    }
+    if (optind < argc) {
+        return ovCliUsageError(kName, kUsage, "unexpected argument %s", argv[optind]);
+    }
+    sockaddr_in snmp{};
+    snmp.sin_family = AF_INET;
+    snmp.sin_port = htons(161);
+    if (inet_pton(AF_INET, udpAddress.c_str(), &snmp.sin_addr) != 1) {
+        return ovCliUsageError(kName, kUsage, "--udp takes an IPv4 address, not %s", udpAddress.c_str());
+    }
+    if (community.size() > 93) {
+        return ovCliUsageError(kName, kUsage, "--community takes a name of at most 93 octets");
     }
 
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -172,17 +225,16 @@ int main(int argc, char **argv) {
     tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t tl = sizeof tcp;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&tcp), sizeof tcp) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr *>(&tcp), &tl) != 0) {
-        fail(std::string("cannot listen: ") + strerror(errno));
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr *>(&tcp), &tl) != 0) {
+        fail("cannot listen on a TCP port of 127.0.0.1: %s", strerror(errno));
     }
     const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in snmp{};
-    snmp.sin_family = AF_INET;
-    snmp.sin_port = htons(161);
-    if (udp < 0 || inet_pton(AF_INET, udpAddress.c_str(), &snmp.sin_addr) != 1 ||
-        bind(udp, reinterpret_cast<sockaddr *>(&snmp), sizeof snmp) != 0) {
-        fail("cannot bind UDP " + udpAddress + ":161: " + strerror(errno));
+    if (udp < 0 || bind(udp, reinterpret_cast<sockaddr *>(&snmp), sizeof snmp) != 0) {
+        const int err = errno;
+        fail("cannot bind UDP %s:161: %s%s", udpAddress.c_str(), strerror(err),
+             err == EACCES ? " (port 161 needs root or a network namespace of one's own)"
+             : err == EADDRINUSE ? " (an SNMP agent already listens there)"
+                                 : "");
     }
     const unsigned port = ntohs(tcp.sin_port);
     printf("ready %u\n", port);
@@ -192,7 +244,7 @@ int main(int argc, char **argv) {
     waitReadable(listener, "DPI connection");
     const int conn = accept(listener, nullptr, nullptr);
     if (conn < 0) {
-        fail(std::string("accept: ") + strerror(errno));
+        fail("cannot accept the DPI connection: %s", strerror(errno));
     }
     session(conn);
     close(conn);

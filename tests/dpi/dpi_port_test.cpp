@@ -100,17 +100,7 @@ private:
 };
 
 // A GetResponse for dpiPort.0 whose value is the BER INTEGER `value`.
-Bytes getResponse(const Bytes &value) {
-    const Bytes oid = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x02, 0x02, 0x01, 0x01, 0x00};
-    const Bytes integer = cat({{0x02, (unsigned char)value.size()}, value});
-    const Bytes vb = cat({{0x30, (unsigned char)(oid.size() + integer.size())}, oid, integer});
-    const Bytes vbl = cat({{0x30, (unsigned char)vb.size()}, vb});
-    const Bytes pdu = cat({{0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00}, vbl});
-    const Bytes body = cat({{0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i', 'c', 0xA2,
-                             (unsigned char)pdu.size()},
-                            pdu});
-    return cat({{0x30, (unsigned char)body.size()}, body});
-}
+Bytes getResponse(const Bytes &value) { return dpiPortAnswer("public", value); }
 
 class DpiPortQuery : public OvTempEnv {
 protected:

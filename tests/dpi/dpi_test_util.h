@@ -1,4 +1,5 @@
-// Helpers shared by the DPI tests: the packets of dpi_octets.h, a few more
+// Helpers shared by the DPI tests: the hand-written packets of the dpiagent
+// stand-in (dpi_octets.h), the generic octet helpers, a few more
 // octet shorthands, and capture of standard output and error.
 #pragma once
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dpi_octets.h"
+#include "dpi_octets.h"  // peers/dpiagent
+#include "octets.h"
 
 inline Bytes be32(uint32_t v) {
     return {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8),
