@@ -2,15 +2,21 @@
 // (dpiagent): port query over UDP 161, TCP connection, REGISTER, TRAP, and
 // answered GET/GET_NEXT/SET requests, with the library's trace compared octet
 // for octet. Runs in a network namespace of its own (UDP 161).
+#include "dpi_octets.h"
 #include "ovtest.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -124,12 +130,97 @@ TEST(DpiExample, SessionWithTheAgentPeer) {
     EXPECT_NE(peer.output().find("dpiagent: ok\n"), std::string::npos) << peer.output();
 }
 
+// An agent that answers the port query but takes no DPI connection on that
+// port: the refusal names the host and the port and points at dpiagent.
+TEST(DpiExample, RefusedConnectionNamesHostAndPort) {
+    // A TCP port of loopback that nothing listens on.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in tcp{};
+    tcp.sin_family = AF_INET;
+    tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tl = sizeof tcp;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&tcp), sizeof tcp), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr *>(&tcp), &tl), 0);
+    close(probe);
+    const unsigned port = ntohs(tcp.sin_port);
+
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in snmp{};
+    snmp.sin_family = AF_INET;
+    snmp.sin_port = htons(161);
+    snmp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(udp, reinterpret_cast<sockaddr *>(&snmp), sizeof snmp), 0);
+    std::thread agent([udp, port] {
+        pollfd p{udp, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) {
+            return;
+        }
+        unsigned char buf[1024];
+        sockaddr_in from{};
+        socklen_t fl = sizeof from;
+        if (recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fl) > 0) {
+            const Bytes answer = dpiPortAnswer("public", {0x00, (unsigned char)(port >> 8), (unsigned char)port});
+            sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fl);
+        }
+    });
+    const OvRunResult r = ovRun({ovBin("dpi_example_subagent"), "127.0.0.1", "public"}, "", {}, 30);
+    agent.join();
+    close(udp);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "dpi_example_subagent: cannot connect to the DPI port of 127.0.0.1 port " +
+                         std::to_string(port) +
+                         ": Connection refused (the agent takes no DPI connections; use the DPI agent "
+                         "stand-in dpiagent)\n");
+}
+
 TEST(DpiExample, NoAgentMeansNoPort) {
     const OvRunResult r = ovRun({ovBin("dpi_example_subagent"), "127.0.0.1", "public"}, "",
                                 {"ORVANE_TIME_SCALE=100"}, 30);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "dpi_example_subagent: no DPI port from 127.0.0.1\n");
-    EXPECT_EQ(ovRun({ovBin("dpi_example_subagent"), "127.0.0.1"}).exitCode, 1);
+    EXPECT_EQ(r.err,
+              "dpi_example_subagent: no DPI port from 127.0.0.1: no answer to the dpiPort query on UDP port 161 "
+              "with community public (the agent must publish dpiPort; the DPI agent stand-in dpiagent does)\n");
+}
+
+// The command-line conventions of both programs: help and version on standard
+// output with 0, a bad command line named on standard error with 2.
+TEST(DpiExample, CommandLines) {
+    struct {
+        const char *program;
+        std::vector<std::string> args;
+        int exitCode;
+        const char *outStart;  // "" for none
+        const char *errStart;
+    } const cases[] = {
+        {"dpi_example_subagent", {"--help"}, 0, "usage: dpi_example_subagent [-d] HOST COMMUNITY\n", ""},
+        {"dpi_example_subagent", {"-h"}, 0, "usage: dpi_example_subagent", ""},
+        {"dpi_example_subagent", {"--version"}, 0, "dpi_example_subagent (Orvane network kit) ", ""},
+        {"dpi_example_subagent", {}, 2, "", "dpi_example_subagent: missing HOST and COMMUNITY\nusage: "},
+        {"dpi_example_subagent", {"127.0.0.1"}, 2, "", "dpi_example_subagent: missing COMMUNITY\nusage: "},
+        {"dpi_example_subagent", {"a", "b", "c"}, 2, "", "dpi_example_subagent: unexpected argument c\nusage: "},
+        {"dpi_example_subagent", {"-x", "a", "b"}, 2, "", "dpi_example_subagent: unknown option -x\nusage: "},
+        {"dpiagent", {"--help"}, 0, "usage: dpiagent [--udp ADDRESS] [--community NAME]\n", ""},
+        {"dpiagent", {"--version"}, 0, "dpiagent (Orvane network kit) ", ""},
+        {"dpiagent", {"--udp"}, 2, "", "dpiagent: option --udp needs an argument\nusage: "},
+        {"dpiagent", {"--port", "1"}, 2, "", "dpiagent: unknown option --port\nusage: "},
+        {"dpiagent", {"extra"}, 2, "", "dpiagent: unexpected argument extra\nusage: "},
+        {"dpiagent", {"--udp", "localhost"}, 2, "", "dpiagent: --udp takes an IPv4 address, not localhost\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv = {ovBin(c.program)};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.program + (c.args.empty() ? std::string() : " " + c.args[0]));
+        const OvRunResult r = ovRun(argv, "", {}, 10);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
+        EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
+        if (*c.outStart == '\0') {
+            EXPECT_EQ(r.out, "");
+        }
+        if (*c.errStart == '\0') {
+            EXPECT_EQ(r.err, "");
+        }
+    }
 }
 
 }  // namespace

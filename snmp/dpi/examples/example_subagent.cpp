@@ -7,9 +7,11 @@
 // enterprise-specific trap and then answers every request the agent forwards:
 // GET and GET_NEXT from the table of objects below, SET with noSuchName (the
 // objects are read-only). -d turns the library's trace on (standard output).
-// Exit codes: 0 when the agent closed the connection, 1 on usage, no DPI port,
-// no connection or a failed send, 2 on a malformed packet stream.
+// Exit codes: 0 when the agent closed the connection, 1 on any failure (no
+// DPI port, no connection, a failed send, a malformed packet stream), 2 for
+// a bad command line.
 #include "agentlib.h"
+#include "orvane/cli.h"
 #include "orvane/net.h"
 
 #include <arpa/inet.h>
@@ -24,6 +26,16 @@
 namespace {
 
 const char kProgram[] = "dpi_example_subagent";
+const char kUsage[] =
+    "usage: dpi_example_subagent [-d] HOST COMMUNITY\n"
+    "A small SNMP DPI subagent: asks the agent on HOST (UDP port 161, community\n"
+    "COMMUNITY) for its DPI port, connects, registers 1.3.6.1.4.1.4242.1., sends\n"
+    "a trap and answers the agent's requests until it hangs up. The agent must\n"
+    "publish dpiPort and take DPI connections; the kit's DPI agent stand-in\n"
+    "dpiagent does.\n"
+    "  -d         trace every packet received (standard output)\n"
+    "  -h, --help this text\n"
+    "  --version  the kit's version\n";
 const char kSubtree[] = "1.3.6.1.4.1.4242.1.";
 const char kEnterprise[] = "1.3.6.1.4.1.4242";
 
@@ -37,6 +49,9 @@ constexpr int kEnterpriseSpecific = 6;
 constexpr size_t kMaxPacket = 2 + 0xffff;
 
 unsigned long requestsAnswered = 0;
+
+// The agent's DPI end, "HOST port PORT", for messages.
+char peerText[300] = "";
 
 enum class Value { Text, Number, Requests, Address };
 
@@ -137,7 +152,7 @@ bool sendPacket(int sock, const unsigned char *packet, const char *what) {
     }
     const size_t n = 2 + ((size_t)packet[0] << 8 | packet[1]);
     if (!sendAll(sock, packet, n)) {
-        ovNetPrintError(kProgram);
+        fprintf(stderr, "%s: cannot send the %s packet to %s: %s\n", kProgram, what, peerText, strerror(errno));
         return false;
     }
     return true;
@@ -195,7 +210,7 @@ int connectTo(const char *host, int port) {
     }
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
     if (sock < 0) {
-        ovNetPrintError(kProgram);
+        fprintf(stderr, "%s: cannot make a TCP socket: %s\n", kProgram, strerror(errno));
         return -1;
     }
     sockaddr_in to;
@@ -204,7 +219,12 @@ int connectTo(const char *host, int port) {
     to.sin_addr.s_addr = addr;
     to.sin_port = htons((uint16_t)port);
     if (connect(sock, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-        ovNetPrintError(kProgram);
+        const int err = errno;
+        // An agent that answers SNMP but takes no DPI connections gives a
+        // port from its refusal's octets, which nothing listens on.
+        fprintf(stderr, "%s: cannot connect to the DPI port of %s: %s%s\n", kProgram, peerText, strerror(err),
+                err == ECONNREFUSED ? " (the agent takes no DPI connections; use the DPI agent stand-in dpiagent)"
+                                    : "");
         close(sock);
         return -1;
     }
@@ -221,13 +241,13 @@ int serve(int sock) {
         }
         const size_t len = (size_t)packet[0] << 8 | packet[1];
         if (r < 0 || readExactly(sock, packet + 2, len) != 1) {
-            fprintf(stderr, "%s: connection lost inside a packet\n", kProgram);
-            return 2;
+            fprintf(stderr, "%s: connection to %s lost inside a packet\n", kProgram, peerText);
+            return 1;
         }
         snmp_dpi_hdr *hdr = pDPIpacket(packet);
         if (hdr == nullptr) {
-            fprintf(stderr, "%s: packet of an unsupported DPI level\n", kProgram);
-            return 2;
+            fprintf(stderr, "%s: %s sent a packet of an unsupported DPI level\n", kProgram, peerText);
+            return 1;
         }
         const bool ok = answer(sock, hdr);
         fDPIparse(hdr);
@@ -240,23 +260,32 @@ int serve(int sock) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    int arg = 1;
-    if (arg < argc && strcmp(argv[arg], "-d") == 0) {
+    ovCliHelpVersion(argc, argv, kProgram, kUsage, 1);
+    opterr = 0;
+    for (int opt; (opt = getopt(argc, argv, ":d")) != -1;) {
+        if (opt != 'd') {
+            return ovCliOptionError(kProgram, kUsage, argv, opt);
+        }
         DPIdebug(1);
-        arg++;
     }
-    if (argc - arg != 2) {
-        fprintf(stderr, "usage: %s [-d] <agent host> <community>\n", kProgram);
-        return 1;
+    if (argc - optind != 2) {
+        return ovCliUsageError(kProgram, kUsage, argc - optind < 2 ? "missing %s" : "unexpected argument %s",
+                               argc - optind == 0   ? "HOST and COMMUNITY"
+                               : argc - optind == 1 ? "COMMUNITY"
+                                                    : argv[optind + 2]);
     }
-    const char *host = argv[arg];
-    const char *community = argv[arg + 1];
+    const char *host = argv[optind];
+    const char *community = argv[optind + 1];
 
     const int port = query_DPI_port(host, community);
     if (port < 0) {
-        fprintf(stderr, "%s: no DPI port from %s\n", kProgram, host);
+        fprintf(stderr,
+                "%s: no DPI port from %s: no answer to the dpiPort query on UDP port 161 with community %s "
+                "(the agent must publish dpiPort; the DPI agent stand-in dpiagent does)\n",
+                kProgram, host, community);
         return 1;
     }
+    snprintf(peerText, sizeof peerText, "%.255s port %d", host, port);
     const int sock = connectTo(host, port);
     if (sock < 0) {
         return 1;
