@@ -1,4 +1,4 @@
-// Single instance: an exclusive lock on "lock.<name>", held for the
+// Single instance: an exclusive lock on "claim.<name>", held for the
 // daemon's life. The holder's pid is written into the file for the refusal
 // message; the lock, not the text, decides.
 #include <errno.h>
@@ -35,7 +35,7 @@ DaemonClaimResult daemonClaim(const char *name, DaemonClaim *claim, pid_t *holde
     DaemonClaimResult result = DAEMON_CLAIM_FAILED;
     for (int tries = 0; tries < kLockReopenTries; ++tries) {
         int fd = -1;
-        cause = lockFileOpen("lock", name, claim->path, sizeof claim->path, &fd);
+        cause = lockFileOpen("claim", name, claim->path, sizeof claim->path, &fd);
         if (cause != OV_OK) {
             break;
         }

@@ -16,7 +16,7 @@
 //    user that dies simply stops counting.
 //  - Pid files are written without following links and removed only while
 //    they still name the writer.
-// Lock files are "lock.<name>" and "users.<name>" beside the objects, by the
+// Lock files are "claim.<name>" and "users.<name>" beside the objects, by the
 // naming rule of orvane/names.h; they are opened like every object file
 // (ovObjectFileOpen: no links, only the user's or root's regular files).
 #pragma once

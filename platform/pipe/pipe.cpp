@@ -140,21 +140,29 @@ extern "C" OvRc ovPipeCreate(const char *name, OvHpipe *out) {
         }
         // Someone left a pipe of this name. It is ours to replace only when
         // nobody reads it any more.
-        int probe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (probe >= 0) {
+        // A link or a file that is not a FIFO of ours (or root's) is
+        // refused, never opened through or replaced.
+        int probe = -1;
+        OvRc probed = ovObjectFileOpen(path, O_WRONLY | O_NONBLOCK, 0, 1, &probe);
+        if (probed == OV_OK) {
             close(probe);
             return OV_ERROR_DUPLICATE_NAME;
+        }
+        if (probed == OV_ERROR_ACCESS_DENIED) {
+            return probed;
         }
         if (errno != ENXIO) {
             return OV_ERROR_DUPLICATE_NAME;
         }
         unlink(path);
     }
-    int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        OvRc err = ovErrorFromErrno(errno);
-        unlink(path);
-        return err;
+    int fd = -1;
+    rc = ovObjectFileOpen(path, O_RDWR | O_NONBLOCK, 0, 1, &fd);
+    if (rc != OV_OK) {
+        if (rc != OV_ERROR_ACCESS_DENIED) {
+            unlink(path);  // our FIFO, which we cannot use
+        }
+        return rc;
     }
     // As large as allowed (the limit binds all but privileged servers); a
     // smaller buffer still works.
@@ -281,16 +289,11 @@ extern "C" OvRc ovPipeOpen(const char *name, OvHpipe *out) {
         return rc;
     }
     // Without O_NONBLOCK the open would wait for a reader that may never come.
-    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENXIO) {
-            return OV_ERROR_BROKEN_PIPE;
-        }
-        return ovErrorFromErrno(errno);
-    }
-    if (!isFifo(fd)) {
-        close(fd);
-        return OV_ERROR_FILE_NOT_FOUND;
+    // A link, or anything but a FIFO of ours or root's, is refused.
+    int fd = -1;
+    rc = ovObjectFileOpen(path, O_WRONLY | O_NONBLOCK, 0, 1, &fd);
+    if (rc != OV_OK) {
+        return errno == ENXIO && rc != OV_ERROR_ACCESS_DENIED ? static_cast<OvRc>(OV_ERROR_BROKEN_PIPE) : rc;
     }
     int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -26,11 +26,11 @@ struct DaemonCase {
 };
 
 const DaemonCase kDaemons[] = {
-    {"reqrelayd", {"shm.!sharemem!snmpreq", "mtx.!sem!snmp!req"}, "lock.!sharemem!snmpreq"},
+    {"reqrelayd", {"shm.!sharemem!snmpreq", "mtx.!sem!snmp!req"}, "claim.!sharemem!snmpreq"},
     {"slipd",
      {"sem.!sem32!slip!com!pause", "sem.!sem32!slip!com!paused", "sem.!sem32!slip!com!continue",
       "sem.!sem32!slip!monitor"},
-     "lock.!sem32!slip!monitor"},
+     "claim.!sem32!slip!monitor"},
 };
 
 void PrintTo(const DaemonCase &d, std::ostream *os) { *os << d.prog; }

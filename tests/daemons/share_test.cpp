@@ -194,7 +194,7 @@ TEST_F(DaemonShareTest, ClaimIsExclusiveAndEndsWithItsHolder) {
 TEST_F(DaemonShareTest, PlantedLockFileLinkIsRefused) {
     std::string victim = writeFile("victim", "precious\n");
     ASSERT_NE(ovRuntimeDir(), nullptr);
-    std::string lock = std::string(ovRuntimeDir()) + "/lock.!sharemem!lprrc";
+    std::string lock = std::string(ovRuntimeDir()) + "/claim.!sharemem!lprrc";
     ASSERT_EQ(symlink(victim.c_str(), lock.c_str()), 0);
     DaemonClaim claim;
     OvRc rc = OV_OK;

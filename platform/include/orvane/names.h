@@ -37,7 +37,8 @@ OvRc ovObjectPath(const char *kindPrefix, const char *name, char *out, size_t ou
  * the caller's effective user or root; anything else (a planted link, device
  * or another user's file) is closed again and refused with
  * OV_ERROR_ACCESS_DENIED, so no octet is read or written through it. The
- * descriptor goes to *fd. */
+ * descriptor goes to *fd. When open() itself fails, errno is left as it set
+ * it (ENXIO: a FIFO without reader). */
 OvRc ovObjectFileOpen(const char *path, int flags, unsigned mode, int wantFifo, int *fd);
 
 #ifdef __cplusplus
