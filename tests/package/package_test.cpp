@@ -1,0 +1,395 @@
+// The kit's Debian package, made from this build directory with cpack: its
+// control data and contents, programs run from the unpacked tree (finding
+// the kit's libraries through their run path, not the build's), the systemd
+// units checked by systemd-analyze, each daemon started with its unit's own
+// command line and stopped with the unit's signal, and lintian's verdict.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ovtest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the package was made into once for every test of the program.
+struct Built {
+    bool tried = false;
+    std::string dir;      // scratch directory holding all below
+    std::string deb;      // the package file
+    std::string root;     // its unpacked tree
+    std::string failure;  // why it could not be made ("" when made)
+};
+Built g_pkg;
+
+bool haveTool(const char *name) {
+    return ovRun({"sh", "-c", std::string("command -v ") + name}).exitCode == 0;
+}
+
+void buildPackage() {
+    if (g_pkg.tried) {
+        return;
+    }
+    g_pkg.tried = true;
+    char tmpl[] = "/tmp/ovpkg-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+        g_pkg.failure = "no scratch directory";
+        return;
+    }
+    g_pkg.dir = tmpl;
+    OvRunResult r = ovRun({"cpack", "--config", std::string(OV_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB",
+                           "-B", g_pkg.dir + "/out"},
+                          "", {}, 280);
+    if (r.exitCode != 0) {
+        g_pkg.failure = "cpack failed: " + r.out + r.err;
+        return;
+    }
+    for (const auto &e : fs::directory_iterator(g_pkg.dir + "/out")) {
+        if (e.path().extension() == ".deb") {
+            g_pkg.deb = e.path().string();
+        }
+    }
+    if (g_pkg.deb.empty()) {
+        g_pkg.failure = "cpack made no .deb: " + r.out;
+        return;
+    }
+    g_pkg.root = g_pkg.dir + "/root";
+    r = ovRun({"dpkg-deb", "-x", g_pkg.deb, g_pkg.root});
+    if (r.exitCode != 0) {
+        g_pkg.failure = "dpkg-deb -x failed: " + r.err;
+    }
+}
+
+long long nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Collects pid within timeoutMs: its exit code, 128+signal, or -1 when it
+// still runs (then it is killed and collected).
+int waitExit(pid_t pid, int timeoutMs) {
+    long long end = nowMs() + timeoutMs;
+    int status = 0;
+    while (nowMs() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+bool waitFile(const std::string &path, int timeoutMs) {
+    long long end = nowMs() + timeoutMs;
+    while (nowMs() < end) {
+        if (access(path.c_str(), F_OK) == 0) {
+            return true;
+        }
+        usleep(20000);
+    }
+    return false;
+}
+
+// The [Service] settings of a unit file: every key with its values in order.
+std::map<std::string, std::vector<std::string>> serviceSettings(const std::string &text) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(text);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == ';') {
+            continue;
+        }
+        if (line[0] == '[') {
+            section = line;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (section == "[Service]" && eq != std::string::npos) {
+            out[line.substr(0, eq)].push_back(line.substr(eq + 1));
+        }
+    }
+    return out;
+}
+
+// Splits a command line as systemd does for ExecStart: words separated by
+// blanks, quotes group, C escapes (\\ \" \' \t \n) and the specifiers %i, %I
+// (the instance) and %% are resolved; a leading "-", "@", ":", "+" or "!"
+// is dropped.
+std::vector<std::string> commandWords(std::string line, const std::string &instance) {
+    while (!line.empty() && strchr("-@:+!", line[0]) != nullptr) {
+        line.erase(0, 1);
+    }
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quote == 0 && (c == ' ' || c == '\t')) {
+            if (inWord) {
+                words.push_back(word);
+                word.clear();
+                inWord = false;
+            }
+            continue;
+        }
+        inWord = true;
+        if (c == quote) {
+            quote = 0;
+        } else if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            char n = line[++i];
+            word += n == 't' ? '\t' : n == 'n' ? '\n' : n;
+        } else if (c == '%' && i + 1 < line.size()) {
+            char n = line[++i];
+            word += (n == 'i' || n == 'I') ? instance : std::string(1, n);
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+class PackageTest : public OvTempEnv {
+protected:
+    void SetUp() override {
+        OvTempEnv::SetUp();
+        OV_REQUIRE(haveTool("cpack") && haveTool("dpkg-deb"), "cpack and dpkg-deb (cmake, dpkg)");
+        buildPackage();
+        ASSERT_EQ(g_pkg.failure, "");
+    }
+    static void TearDownTestSuite() {
+        if (!g_pkg.dir.empty() && getenv("OVTEST_KEEP") == nullptr) {
+            std::error_code ec;
+            fs::remove_all(g_pkg.dir, ec);
+        }
+    }
+    std::string inTree(const std::string &rel) const { return g_pkg.root + "/" + rel; }
+    std::string unitDir() const { return inTree("usr/lib/systemd/system"); }
+    // A path of the installed system as it is in the unpacked tree.
+    std::string mapped(const std::string &p) const {
+        if (p.rfind("/usr/", 0) == 0 || p.rfind("/etc/", 0) == 0) {
+            return g_pkg.root + p;
+        }
+        return p;
+    }
+    // Runs a program of the tree with no library path of the build's.
+    OvRunResult runTree(std::vector<std::string> argv, std::vector<std::string> env = {}) const {
+        argv[0] = inTree("usr/bin/" + argv[0]);
+        env.push_back("LD_LIBRARY_PATH");
+        return ovRun(argv, "", env, 30);
+    }
+};
+
+TEST_F(PackageTest, ControlDataNamesThePackageAndItsDependencies) {
+    OvRunResult r = ovRun({"dpkg-deb", "-f", g_pkg.deb, "Package", "Architecture", "Depends", "Maintainer",
+                           "Section", "Description"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Package: orvane-kit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Maintainer: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Description: "), std::string::npos) << r.out;
+    // The system libraries the kit links, found by dpkg-shlibdeps.
+    for (const char *dep : {"libc6", "libstdc++6", "libsqlite3-0", "libfltk1.3", "libx11-6"}) {
+        EXPECT_NE(r.out.find(dep), std::string::npos) << dep << " missing from\n" << r.out;
+    }
+    r = ovRun({"dpkg-deb", "-I", g_pkg.deb});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("triggers"), std::string::npos) << "no ldconfig trigger\n" << r.out;
+}
+
+TEST_F(PackageTest, ContentsLieBelowUsrWithEveryPart) {
+    OvRunResult r = ovRun({"dpkg-deb", "-c", g_pkg.deb});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> paths;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find(" ./");
+        if (at != std::string::npos) {
+            paths.push_back(line.substr(at + 1));
+        }
+    }
+    for (const std::string &p : paths) {
+        EXPECT_TRUE(p == "./" || p.rfind("./usr/", 0) == 0) << "outside /usr: " << p;
+        EXPECT_EQ(p.find("/usr/local"), std::string::npos) << p;
+    }
+    const char *const want[] = {
+        // programs and daemons
+        "usr/bin/confview", "usr/bin/linetalk", "usr/bin/portkeep", "usr/bin/mibscan", "usr/bin/profile",
+        "usr/bin/spooler", "usr/bin/dkshell", "usr/bin/reqrelayd", "usr/bin/jobrelayd", "usr/bin/slipd",
+        "usr/bin/HOSTTERM.EXE", "usr/bin/BLOCKTERM.EXE",
+        // libraries and headers
+        "usr/lib/libagentlib.so", "usr/lib/libspoolbridge.so", "usr/lib/libhostlink.so",
+        "usr/lib/libblocklink.so", "usr/lib/liborvane_window.so", "usr/lib/liborvane_render_x11.so",
+        "usr/include/agentlib.h", "usr/include/orvane/spooler.h",
+        // manual pages, help libraries, samples, units, Debian's documents
+        "usr/share/man/man1/confview.1.gz", "usr/share/man/man1/mibscan.1.gz", "usr/share/man/man8/jobrelayd.8.gz",
+        "usr/share/orvane/SPOOLBRIDGE.HLP", "usr/share/orvane/HOSTLINK.HLP", "usr/share/orvane/BLOCKLINK.HLP",
+        "usr/share/orvane/slip.cfg", "usr/lib/systemd/system/reqrelayd.service",
+        "usr/lib/systemd/system/jobrelayd@.service", "usr/lib/systemd/system/slipd.service",
+        "usr/share/doc/orvane-kit/copyright", "usr/share/doc/orvane-kit/changelog.gz",
+    };
+    for (const char *w : want) {
+        EXPECT_NE(std::find(paths.begin(), paths.end(), std::string("./") + w), paths.end()) << "missing " << w;
+    }
+}
+
+// Every program and library of the tree resolves the kit's libraries inside
+// the tree and every other one on the system.
+TEST_F(PackageTest, BinariesFindTheirLibrariesInTheTree) {
+    OV_REQUIRE(haveTool("ldd"), "ldd (libc-bin)");
+    int checked = 0;
+    for (const char *dir : {"usr/bin", "usr/lib"}) {
+        for (const auto &e : fs::directory_iterator(inTree(dir))) {
+            if (!e.is_regular_file()) {
+                continue;
+            }
+            OvRunResult r = ovRun({"ldd", e.path().string()}, "", {"LD_LIBRARY_PATH"});
+            if (r.out.find("not a dynamic executable") != std::string::npos) {
+                continue;
+            }
+            ++checked;
+            EXPECT_EQ(r.out.find("not found"), std::string::npos) << e.path() << "\n" << r.out;
+            std::istringstream in(r.out);
+            std::string line;
+            while (std::getline(in, line)) {
+                bool kitLib = line.find("liborvane_") != std::string::npos ||
+                              line.find("libspoolbridge") != std::string::npos ||
+                              line.find("libagentlib") != std::string::npos ||
+                              line.find("libhostlink") != std::string::npos;
+                if (kitLib) {
+                    EXPECT_NE(line.find(g_pkg.root), std::string::npos) << e.path() << ": " << line;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
+TEST_F(PackageTest, ProgramsRunFromTheTree) {
+    OvRunResult r = runTree({"confview", inTree("usr/share/orvane/slip.cfg")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("sl0"), std::string::npos) << r.out;
+
+    r = runTree({"profile", "set", "PKGTEST", "KEY", "value"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = runTree({"profile", "get", "PKGTEST", "KEY"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("value"), std::string::npos) << r.out;
+
+    // The port driver and the class library are found beside the programs.
+    r = runTree({"spooler", "install", "\\PIPE\\LPD0"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    r = runTree({"spooler", "list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("LPD0"), std::string::npos) << r.out;
+    r = runTree({"dkshell", "register", "Telnet", "HOSTLINK"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    r = runTree({"dkshell", "create", "Telnet", "Package host"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST_F(PackageTest, SystemdAcceptsEveryUnit) {
+    OV_REQUIRE(haveTool("systemd-analyze"), "systemd-analyze (systemd)");
+    // systemd-analyze verifies units below a root that holds the targets they
+    // are ordered against; the kit's programs come from the tree.
+    std::string root = path("sdroot");
+    fs::create_directories(root + "/usr/lib/systemd/system");
+    fs::create_directories(root + "/usr/bin");
+    for (const auto &e : fs::directory_iterator("/usr/lib/systemd/system")) {
+        if (e.path().extension() == ".target") {
+            fs::copy(e.path(), root + "/usr/lib/systemd/system/", fs::copy_options::skip_existing);
+        }
+    }
+    auto opts = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
+    fs::copy(unitDir(), root + "/usr/lib/systemd/system", opts);
+    fs::copy(inTree("usr/bin"), root + "/usr/bin", opts);
+    OvRunResult r = ovRun({"systemd-analyze", "verify", "--man=no", "--root=" + root, "reqrelayd.service",
+                           "jobrelayd@LPD0.service", "slipd.service"},
+                          "", {}, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    // A setting systemd does not understand is only a warning: none may come.
+    EXPECT_EQ(r.err, "");
+}
+
+struct DaemonCase {
+    const char *unit;      // file in the unit directory
+    const char *instance;  // for a template
+    const char *ready;     // object file in the runtime directory once it runs
+};
+const DaemonCase kDaemons[] = {
+    {"reqrelayd.service", "", "mtx.!sem!snmp!req"},
+    {"jobrelayd@.service", "LPD0", "pipe.!pipe!lpd0"},
+    {"slipd.service", "", "sem.!sem32!slip!monitor"},
+};
+
+TEST_F(PackageTest, EachDaemonRunsWithItsUnitsCommandLineAndStopsOnItsSignal) {
+    // slipd's configuration, as an administrator would put it in /etc/orvane,
+    // its COM ports on a pseudo-terminal.
+    fs::create_directories(inTree("etc/orvane"));
+    fs::copy_file(inTree("usr/share/orvane/slip.cfg"), inTree("etc/orvane/slip.cfg"),
+                  fs::copy_options::overwrite_existing);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::string line = ttyname(slave);
+    for (const DaemonCase &d : kDaemons) {
+        SCOPED_TRACE(d.unit);
+        auto s = serviceSettings(ovReadFile(unitDir() + "/" + d.unit));
+        ASSERT_EQ(s["ExecStart"].size(), 1u);
+        EXPECT_EQ(s["Restart"], std::vector<std::string>{"on-failure"});
+        std::string stopSignal = s["KillSignal"].empty() ? "SIGTERM" : s["KillSignal"].back();
+        EXPECT_EQ(stopSignal, "SIGTERM");
+        std::vector<std::string> argv = commandWords(s["ExecStart"][0], d.instance);
+        ASSERT_FALSE(argv.empty());
+        EXPECT_EQ(argv[0].rfind("/usr/bin/", 0), 0u) << argv[0];
+        for (std::string &a : argv) {
+            a = mapped(a);
+        }
+        std::vector<std::string> env = {"LD_LIBRARY_PATH", "ORVANE_COM1=" + line, "ORVANE_COM2=" + line};
+        for (const std::string &e : s["Environment"]) {
+            env.push_back(e);
+        }
+        pid_t pid = ovSpawn(argv, env);
+        ASSERT_GT(pid, 0);
+        std::string ready = path("run") + "/" + d.ready;
+        bool up = waitFile(ready, 10000);
+        EXPECT_TRUE(up) << "no " << ready << " from " << argv[0];
+        kill(pid, SIGTERM);
+        EXPECT_EQ(waitExit(pid, 10000), 0) << argv[0] << " did not stop cleanly";
+        EXPECT_NE(access(ready.c_str(), F_OK), 0) << ready << " left behind";
+    }
+    close(master);
+    close(slave);
+}
+
+TEST_F(PackageTest, LintianFindsNoError) {
+    OV_REQUIRE(haveTool("lintian"), "lintian");
+    OvRunResult r = ovRun({"lintian", "--tag-display-limit", "0", g_pkg.deb}, "", {}, 240);
+    std::istringstream in(r.out + r.err);
+    std::string line, errors;
+    while (std::getline(in, line)) {
+        if (line.rfind("E: ", 0) == 0) {
+            errors += line + "\n";
+        }
+    }
+    EXPECT_EQ(errors, "");
+}
+
+}  // namespace
