@@ -379,6 +379,16 @@ TEST_F(PackageTest, EachDaemonRunsWithItsUnitsCommandLineAndStopsOnItsSignal) {
     close(slave);
 }
 
+// apt resolves the package's dependencies from the system's archive, as
+// `apt-get install ./FILE.deb` does on a fresh machine (simulated: nothing
+// is installed here).
+TEST_F(PackageTest, AptCanInstallIt) {
+    OV_REQUIRE(haveTool("apt-get"), "apt-get");
+    OvRunResult r = ovRun({"apt-get", "install", "-s", "-q", "--no-install-recommends", g_pkg.deb}, "", {}, 120);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Inst orvane-kit"), std::string::npos) << r.out;
+}
+
 TEST_F(PackageTest, LintianFindsNoError) {
     OV_REQUIRE(haveTool("lintian"), "lintian");
     OvRunResult r = ovRun({"lintian", "--tag-display-limit", "0", g_pkg.deb}, "", {}, 240);
