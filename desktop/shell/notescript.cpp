@@ -12,8 +12,13 @@
 //   expect ID TEXT        check a control's text (a mismatch fails the script)
 // Blank lines and lines starting with "#" are skipped; TEXT takes \n, \t and
 // \\ escapes. After the last line the notebook is closed.
+//
+// The same run with no lines gives a new object its pages' defaults: the
+// notebook opens and closes once, so the first page initialises its fields
+// and applies them as when a person opens and closes it.
 #include "notescript.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -110,7 +115,7 @@ void runScript(OvHwnd frame, void *ctx) {
     uint32_t selected = ovNbQuerySelected(nb);
     OvHwnd page = selected != 0 ? dkShellPageDialog(nb, selected) : 0;
     char line[2048];
-    for (int number = 1; fgets(line, sizeof line, s->file) != nullptr; ++number) {
+    for (int number = 1; s->file != nullptr && fgets(line, sizeof line, s->file) != nullptr; ++number) {
         line[strcspn(line, "\r\n")] = '\0';
         const char *p = line + strspn(line, " \t");
         if (*p == '\0' || *p == '#') {
@@ -124,17 +129,31 @@ void runScript(OvHwnd frame, void *ctx) {
     ovDlgDismiss(frame, OV_DID_OK);
 }
 
+// Runs the notebook under the script (none: it is closed at once).
+int runNotebook(DkObject *obj, Script *s) {
+    ovScriptSet(runScript, s);
+    uint32_t r = dkShellOpenSettings(obj);
+    ovScriptSet(nullptr, nullptr);
+    if (r == OV_DID_ERROR) {
+        fprintf(stderr, "dkshell: %s: the settings notebook cannot be opened\n", dkQueryTitle(obj));
+    }
+    return r == OV_DID_ERROR || s->failures > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int dkshellRunSettingsScript(DkObject *obj, const char *path) {
     Script s = {fopen(path, "r"), path, 0};
     if (s.file == nullptr) {
-        perror(path);
+        fprintf(stderr, "dkshell: script %s: %s\n", path, strerror(errno));
         return 1;
     }
-    ovScriptSet(runScript, &s);
-    uint32_t r = dkShellOpenSettings(obj);
-    ovScriptSet(nullptr, nullptr);
+    int rc = runNotebook(obj, &s);
     fclose(s.file);
-    return r == OV_DID_ERROR || s.failures > 0 ? 1 : 0;
+    return rc;
+}
+
+int dkshellApplyPageDefaults(DkObject *obj) {
+    Script s = {nullptr, "", 0};
+    return runNotebook(obj, &s);
 }

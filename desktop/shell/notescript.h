@@ -6,3 +6,7 @@
  * says, then closes it. 0 on success; 1 when the file cannot be read, the
  * notebook cannot be opened or a line was refused (reported on stderr). */
 int dkshellRunSettingsScript(DkObject *obj, const char *path);
+/* Opens the object's notebook and closes it at once, so the pages it
+ * creates apply their defaults and save them. 0 on success, 1 (reported)
+ * when the notebook cannot be opened. */
+int dkshellApplyPageDefaults(DkObject *obj);

@@ -1,8 +1,10 @@
 // Opening a program object: start its executable with its parameter string.
 //
 // The parameter string is split at blanks into separate arguments and the
-// program is executed directly (searched along PATH), never through a
-// command interpreter, so no character of it has a meaning of its own.
+// program is executed directly, never through a command interpreter, so no
+// character of it has a meaning of its own. The program is searched along
+// PATH, then beside the running shell program, where the kit installs its
+// terminal clients.
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -38,6 +40,26 @@ void addEnvironment(char *settings) {
     }
 }
 
+// In the child: executes argv along PATH, else beside this program; on
+// failure reports the object, the program and the cause.
+void execProgram(const char *title, char **argv) {
+    execvp(argv[0], argv);
+    int err = errno;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (err == ENOENT && strchr(argv[0], '/') == nullptr && n > 0) {
+        self[n] = '\0';
+        char *slash = strrchr(self, '/');
+        char path[4096 + 256];
+        if (slash != nullptr) {
+            slash[1] = '\0';
+            snprintf(path, sizeof path, "%s%s", self, argv[0]);
+            execv(path, argv);
+        }
+    }
+    fprintf(stderr, "%s: cannot start %s: %s\n", title, argv[0], strerror(err));
+}
+
 }  // namespace
 
 int dkShellOpenObject(DkObject *obj, int wait) {
@@ -67,8 +89,7 @@ int dkShellOpenObject(DkObject *obj, int wait) {
                 _exit(127);
             }
             addEnvironment(env);
-            execvp(argv[0], argv);
-            fprintf(stderr, "%s: %s\n", argv[0], strerror(errno));
+            execProgram(dkQueryTitle(obj), argv);
             _exit(127);
         }
         if (pid > 0 && !wait) {

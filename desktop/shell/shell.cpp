@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "orvane/env.h"
 #include "shell_internal.h"
@@ -32,7 +33,7 @@ int shellLibraryDir(char *out, size_t size) {
 
 // Finds the file of a class library: a path is taken as given; a module name
 // becomes lib<name>.so, looked for along $ORVANE_DKLIBPATH, then beside the
-// shell library.
+// shell library. A module that is nowhere is reported here.
 int findModuleFile(const char *module, char *out, size_t size) {
     if (strchr(module, '/') != nullptr) {
         snprintf(out, size, "%s", module);
@@ -56,7 +57,11 @@ int findModuleFile(const char *module, char *out, size_t size) {
         return 0;
     }
     int w = snprintf(out, size, "%s/%s", dir, file);
-    return w > 0 && static_cast<size_t>(w) < size;
+    if (w <= 0 || static_cast<size_t>(w) >= size || access(out, F_OK) != 0) {
+        fprintf(stderr, "class library %s: not found: no %s along ORVANE_DKLIBPATH or in %s\n", module, file, dir);
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -91,13 +96,12 @@ DkObject *dkShellLoadClass(const char *className, const char *module) {
         return nullptr;
     }
     if (!findModuleFile(module, path, sizeof path)) {
-        fprintf(stderr, "class library %s: not found\n", module);
-        return nullptr;
+        return nullptr;     // reported by the search
     }
     // Class libraries stay loaded: their classes live as long as the runtime.
     void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
-        fprintf(stderr, "class library %s: %s\n", path, dlerror());
+        fprintf(stderr, "class library %s: cannot be loaded: %s\n", module, dlerror());
         return nullptr;
     }
     char entry[DK_MAX_CLASS_NAME + 16];

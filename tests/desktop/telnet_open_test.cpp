@@ -48,7 +48,7 @@ TEST_F(TelnetOpen, RegisterCreateListShow) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "1\n");
     r = dkshell({"list"});
-    EXPECT_EQ(r.out, "1\tTelnet\tMain host\t\n");
+    EXPECT_EQ(r.out, "1\tTelnet\tMain host\tHOSTTERMW.EXE\n");   // made with its pages' defaults
     // No screen and no script: the notebook is cancelled, the one created
     // page applies and saves.
     r = dkshell({"settings", "1"});
@@ -58,8 +58,6 @@ TEST_F(TelnetOpen, RegisterCreateListShow) {
     EXPECT_NE(r.out.find("executable: HOSTTERMW.EXE\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("parameters:  -k 1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("title: Main host\n"), std::string::npos) << r.out;
-    EXPECT_EQ(dkshell({"show", "7"}).exitCode, 1);
-    EXPECT_EQ(dkshell({"bogus"}).exitCode, 2);
 }
 
 TEST_F(TelnetOpen, OpenStartsTheLauncherWithTheParameterString) {

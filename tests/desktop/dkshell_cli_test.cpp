@@ -1,0 +1,127 @@
+// dkshell's own command line: help, version, usage errors that name what is
+// wrong (exit 2), failures that name the object and the cause (exit 1); a
+// new object that opens at once with its pages' defaults; and the sample
+// settings scripts shipped with the kit, run as a user would run them.
+#include <sys/stat.h>
+
+#include "desktop_fixture.h"
+
+namespace {
+
+class DkshellCli : public DesktopTest {
+protected:
+    OvRunResult dkshell(const std::vector<std::string> &args, const std::vector<std::string> &extra = {}) {
+        std::vector<std::string> argv = {ovBin("dkshell")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        // Help libraries from the build tree's share/orvane, as installed.
+        std::vector<std::string> env = {"PATH=" + pathWithBin(), "DISPLAY=", "ORVANE_DISPLAY=none", "ORVANE_HELP"};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return ovRun(argv, "", env, 30);
+    }
+    static std::string firstLine(const std::string &s) { return s.substr(0, s.find('\n')); }
+    std::string parameters(const std::string &id) {
+        std::string out = dkshell({"show", id}).out;
+        size_t at = out.find("parameters: ");
+        return at == std::string::npos ? "?" : out.substr(at + 12, out.find('\n', at) - at - 12);
+    }
+};
+
+TEST_F(DkshellCli, ConventionsOfTheCommandLine) {
+    ASSERT_EQ(dkshell({"register", "Telnet", "HOSTLINK"}).exitCode, 0);
+    ASSERT_EQ(dkshell({"create", "Telnet", "T"}).out, "1\n");
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+        const char *out;    // start of standard output
+        const char *err;    // first line of standard error
+    } cases[] = {
+        {{"--help"}, 0, "usage: dkshell", ""},
+        {{"-h"}, 0, "usage: dkshell", ""},
+        {{"--version"}, 0, "dkshell (Orvane network kit) ", ""},
+        {{}, 2, "", "dkshell: no command given"},
+        {{"-x", "list"}, 2, "", "dkshell: unknown option -x"},
+        {{"-T"}, 2, "", "dkshell: option -T needs an argument"},
+        {{"-T", "many", "list"}, 2, "", "dkshell: bad trace level many"},
+        {{"frobnicate"}, 2, "", "dkshell: unknown command frobnicate"},
+        {{"show"}, 2, "", "dkshell: show: missing argument"},
+        {{"show", "1", "2"}, 2, "", "dkshell: show: too many arguments"},
+        {{"show", "one"}, 2, "", "dkshell: bad object id one"},
+        {{"open", "1", "-x"}, 2, "", "dkshell: open: unknown option -x"},
+        {{"create", "Telnet", "T", "-y"}, 2, "", "dkshell: create: unknown option -y"},
+        {{"register", "Telnet"}, 2, "", "dkshell: register: missing argument"},
+        {{"show", "7"}, 1, "", "dkshell: object 7: no such object"},
+        {{"delete", "7"}, 1, "", "dkshell: object 7: no such object"},
+        {{"create", "Nothing", "T"}, 1, "", "class Nothing: not registered"},
+        {{"register", "Telnet", "NOSUCH"}, 1, "", "class library NOSUCH: not found: no libnosuch.so along"},
+        {{"settings", "1", "missing.txt"}, 1, "", "dkshell: script missing.txt: No such file or directory"},
+        {{"list"}, 0, "1\tTelnet\tT\tHOSTTERMW.EXE\n", ""},
+    };
+    for (const Case &c : cases) {
+        std::string shown;
+        for (const std::string &a : c.args) {
+            shown += " " + a;
+        }
+        SCOPED_TRACE("dkshell" + shown);
+        OvRunResult r = dkshell(c.args);
+        EXPECT_EQ(r.exitCode, c.rc) << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        EXPECT_EQ(firstLine(r.err).rfind(c.err, 0), 0u) << r.err;
+        if (c.rc == 2) {
+            EXPECT_NE(r.err.find("\nusage: dkshell"), std::string::npos) << "usage follows the error";
+        }
+    }
+}
+
+TEST_F(DkshellCli, NewObjectsOpenWithTheirPagesDefaults) {
+    ASSERT_EQ(dkshell({"register", "Telnet", "HOSTLINK"}).exitCode, 0);
+    ASSERT_EQ(dkshell({"register", "TN3270", "BLOCKLINK"}).exitCode, 0);
+    std::string tel = firstLine(dkshell({"create", "Telnet", "Fresh"}).out);
+    std::string tn = firstLine(dkshell({"create", "TN3270", "Fresh frame"}).out);
+    std::string tmpl = firstLine(dkshell({"create", "Telnet", "Pattern", "-t"}).out);
+    // What the first page stores when it is opened and closed untouched.
+    EXPECT_EQ(parameters(tel), " -k 1");
+    EXPECT_EQ(parameters(tn), "-t Fresh_frame");
+    EXPECT_EQ(parameters(tmpl), "");   // templates get no details
+
+    std::string record = path("args.txt");
+    std::string rec = writeFile("rec.sh", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + record + "'\n");
+    chmod(rec.c_str(), 0755);
+    OvRunResult r = dkshell({"open", tel}, {"HOSTTERM_CLIENT=" + rec});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ovReadFile(record), rec + "\n");   // no host: the client alone
+    r = dkshell({"open", tn}, {"BLOCKTERMW_CLIENT=" + rec});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ovReadFile(record), rec + "\n-title\nFresh_frame\n-model\n3279-2\n");
+    r = dkshell({"open", tmpl});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Pattern: no program to start\n");
+}
+
+TEST_F(DkshellCli, ShippedSampleScriptsFillInThePages) {
+    ASSERT_EQ(dkshell({"register", "Telnet", "HOSTLINK"}).exitCode, 0);
+    ASSERT_EQ(dkshell({"register", "TN3270", "BLOCKLINK"}).exitCode, 0);
+    struct Case {
+        const char *cls, *title, *script, *params;
+    } cases[] = {
+        {"Telnet", "Main host", "telnet-settings.txt",
+         "-s -k 1 -c XLT8859 -p 2323 -w 132 -h 43 -e TERM=vt100;LANG=C 127.0.0.1"},
+        {"TN3270", "Main frame A", "tn3270-settings.txt", "-t Main_frame_A -ext -nb -cols 80 -rows 32 -p 23 127.0.0.1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string id = firstLine(dkshell({"create", c.cls, c.title}).out);
+        OvRunResult r = dkshell({"settings", id, ovSrc(std::string("desktop/shell/samples/") + c.script)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(parameters(id), c.params);
+    }
+    // The scripted-user file drives the notebook opened without a script.
+    std::string id = firstLine(dkshell({"create", "Telnet", "By file"}).out);
+    OvRunResult r = dkshell({"settings", id}, {"ORVANE_USER_SCRIPT=" + ovSrc("desktop/shell/samples/notebook.script")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("103 entry    on  focus \"\""), std::string::npos) << r.out;
+    EXPECT_EQ(parameters(id), " -k 1 127.0.0.1");
+}
+
+}  // namespace
