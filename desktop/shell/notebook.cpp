@@ -70,8 +70,16 @@ void createPage(OvHwnd holder, PageHolder *ph) {
     uint32_t table = findHelpTable(&ph->info);
     if (table != 0 && ph->info.helpLibrary != nullptr && ph->info.helpLibrary[0] != '\0') {
         OvHelpInit init = {ph->info.helpSubtableModule, table, ph->info.helpLibrary, nullptr, 0};
-        if (ovHelpCreate(&init, &ph->help) == OV_OK) {
+        OvRc rc = ovHelpCreate(&init, &ph->help);
+        if (rc == OV_OK) {
             ovHelpAssociate(ph->help, ph->dialog);
+        } else {
+            // The page works without help; the person learns why Help stays silent.
+            char where[4096];
+            ovHelpLocate(ph->info.helpLibrary, where, sizeof where);
+            fprintf(stderr, "help library %s: %s (%s)\n", ph->info.helpLibrary,
+                    rc == OV_HERR_LIB_OPEN ? "cannot be read" : "not a usable help library",
+                    where[0] != '\0' ? where : "not along ORVANE_HELP");
         }
     }
 }

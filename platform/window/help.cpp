@@ -1,5 +1,8 @@
 // The help manager: help instances that join a module's help table, a help
 // library file read whole at creation, and the windows they are tied to.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +13,13 @@
 #include "model.h"
 #include "orvane/env.h"
 
-#ifndef OV_HELP_DEFAULT_DIR
-#define OV_HELP_DEFAULT_DIR "/usr/local/share/orvane"
+// Where the kit's shared files lie, relative to the directory of this
+// library: set by the build from the install layout (lib -> share/orvane).
+#ifndef OV_DATA_FROM_LIBDIR
+#define OV_DATA_FROM_LIBDIR "../share/orvane"
 #endif
+// The build tree keeps the same files in share/orvane beside its lib.
+const char kBuildTreeData[] = "../share/orvane";
 
 namespace ovw {
 namespace {
@@ -41,22 +48,43 @@ std::map<OvHelp, Instance> &instances() {
 }
 OvHelp g_nextHelp = 1;
 
+// Directory of this library (the kit's lib directory), "" when unknown.
+std::string libraryDir() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&libraryDir), &info) == 0 || info.dli_fname == nullptr) {
+        return "";
+    }
+    std::string file = info.dli_fname;
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "" : file.substr(0, slash);
+}
+
 // Finds the library: as given when it names a directory, else along
-// ORVANE_HELP, else in the installed data directory.
+// ORVANE_HELP, else in the kit's data directory found from where this
+// library lies, so a kit installed or moved under any prefix finds its own.
 OvRc locate(const char *name, std::string &path) {
     if (strchr(name, '/') != nullptr) {
         path = name;
         return OV_OK;
     }
     char buf[4096];
-    if (ovGetEnv("ORVANE_HELP") != nullptr) {
+    const char *list = ovGetEnv("ORVANE_HELP");
+    if (list != nullptr && list[0] != '\0') {
         if (ovSearchEnvPath("ORVANE_HELP", name, buf, sizeof buf) != OV_OK) {
             return OV_HERR_LIB_OPEN;
         }
         path = buf;
         return OV_OK;
     }
-    path = std::string(OV_HELP_DEFAULT_DIR) + "/" + name;
+    std::string lib = libraryDir();
+    if (lib.empty()) {
+        return OV_HERR_LIB_OPEN;
+    }
+    path = lib + "/" + OV_DATA_FROM_LIBDIR + "/" + name;
+    std::string built = lib + "/" + kBuildTreeData + "/" + name;
+    if (access(path.c_str(), F_OK) != 0 && access(built.c_str(), F_OK) == 0) {
+        path = built;
+    }
     return OV_OK;
 }
 
@@ -170,6 +198,19 @@ void helpUntie(OvHwnd h) {
 using namespace ovw;
 
 extern "C" {
+
+OvRc ovHelpLocate(const char *library, char *out, size_t size) {
+    if (library == nullptr || library[0] == '\0' || out == nullptr || size == 0) {
+        return OV_HERR_BAD_ARGUMENT;
+    }
+    std::string path;
+    OvRc rc = locate(library, path);
+    if (rc == OV_OK && path.size() >= size) {
+        rc = OV_HERR_BAD_ARGUMENT;
+    }
+    snprintf(out, size, "%s", rc == OV_OK ? path.c_str() : "");
+    return rc;
+}
 
 OvRc ovHelpCreate(const OvHelpInit *init, OvHelp *out) {
     OV_WIN_LOCK;

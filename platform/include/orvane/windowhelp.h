@@ -11,8 +11,10 @@
 //
 // Help library files are found along the directory list in the environment
 // variable ORVANE_HELP (";" or ":" separated); when it is unset, in the
-// installed data directory (share/orvane). A name holding "/" is opened as
-// given.
+// kit's data directory found from where the window library itself lies
+// (<prefix>/share/orvane beside <prefix>/lib, wherever the kit was
+// installed or moved; in the build tree, its share/orvane). A name holding
+// "/" is opened as given.
 //
 // Help library format (text; "\r\n" line ends are taken as "\n"):
 //     OVHELP 1                      first line: magic and format version
@@ -56,6 +58,11 @@ typedef struct OvHelpInit {
     uint32_t flags;         /* OV_HELPF_* */
 } OvHelpInit;
 enum { OV_HELPF_SHOWPANELIDS = 0x0001 };  /* renderers show panel numbers */
+
+/* The file a help library name stands for (see above), written into out
+ * (size chars). OV_OK, or OV_HERR_LIB_OPEN when ORVANE_HELP is set and holds
+ * no such file (out empty). Whether the file is readable is not checked. */
+OvRc ovHelpLocate(const char *library, char *out, size_t size);
 
 /* Creates an instance: checks the help table and reads the whole library.
  * Returns OV_OK and sets *out, or one of the OV_HERR_* codes (*out = 0). */
