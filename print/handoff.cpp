@@ -107,7 +107,11 @@ extern "C" OvRc WaitLprJob(const char *portName, char **errorText) {
     OvHsem signal = lock != 0 ? OpenSem(SEM_KIND_EVENT, LPR_START_FMT, portName) : 0;
     if (lock != 0 && signal != 0 && ovShmOpen(LprRcName, &table, &tableSize) == OV_OK) {
         // Wait as long as the daemon lives: its lock can be queried until
-        // it dies holding it.
+        // it dies holding it. It holds the lock from taking the start until
+        // the result is taken, so a lock nobody holds for a whole slice
+        // after the next means no daemon works on this job (one started in
+        // place of a dead one never heard of it): no result will come.
+        int freeSlices = 0;
         for (;;) {
             OvRc w = ovEventWait(signal, LPR_WAIT_SLICE_MS);
             if (w != OV_ERROR_TIMEOUT) {
@@ -117,9 +121,14 @@ extern "C" OvRc WaitLprJob(const char *portName, char **errorText) {
             if (ovMutexQuery(lock, &owner) != OV_OK) {
                 break;
             }
+            freeSlices = owner == 0 ? freeSlices + 1 : 0;
+            if (freeSlices >= LPR_FREE_SLICES) {
+                break;
+            }
         }
         ovEventReset(signal, nullptr);
-        OvRc req = ovMutexRequest(lock, OV_WAIT_FOREVER);
+        OvRc req = freeSlices >= LPR_FREE_SLICES ? static_cast<OvRc>(OV_ERROR_TIMEOUT)
+                                                 : ovMutexRequest(lock, OV_WAIT_FOREVER);
         if (req != OV_OK) {
             result = req;
             if (req == OV_ERROR_OWNER_DIED) {

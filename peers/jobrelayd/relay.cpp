@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "handoff.h"
+#include "orvane/names.h"
 #include "orvane/profile.h"
 #include "orvane/shm.h"
 #include "orvane/timescale.h"
@@ -26,26 +27,22 @@ void semName(char *out, size_t size, const char *fmt, const char *port) {
     snprintf(out + n, size - static_cast<size_t>(n), fmt, port);
 }
 
-// Makes an event or mutex, replacing one that a daemon killed earlier left.
+// Makes an event or mutex; one of the name is a dead daemon's leftover
+// (the port is claimed) and goes first.
 bool makeSem(bool mutex, const char *fmt, const char *port, OvHsem *out) {
     char name[LPR_SEMNAME_SIZE];
     semName(name, sizeof name, fmt, port);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        OvRc rc = mutex ? ovMutexCreate(name, 0, out) : ovEventCreate(name, 0, out);
-        if (rc == OV_OK) {
-            return true;
-        }
-        if (rc != OV_ERROR_DUPLICATE_NAME || attempt > 0) {
-            fprintf(stderr, "jobrelayd: cannot make %s: %s (%u)\n", name, ovErrorText(rc), rc);
-            return false;
-        }
-        if (mutex) {
-            ovMutexRemove(name);
-        } else {
-            ovEventRemove(name);
-        }
+    if (mutex) {
+        ovMutexRemove(name);
+    } else {
+        ovEventRemove(name);
     }
-    return false;
+    OvRc rc = mutex ? ovMutexCreate(name, 0, out) : ovEventCreate(name, 0, out);
+    if (rc != OV_OK) {
+        fprintf(stderr, "jobrelayd: cannot make %s: %s (%u)\n", name, ovErrorText(rc), rc);
+        return false;
+    }
+    return true;
 }
 
 void removeSem(bool mutex, const char *fmt, const char *port) {
@@ -180,34 +177,38 @@ void writeEntry(const RelayConfig *cfg, uint32_t index, uint32_t rc, uint32_t ms
 std::atomic<uint32_t> gJobNumber{static_cast<uint32_t>(getpid()) % 1000};
 }  // namespace
 
-bool relayOpenPipe(RelayPort *p, const char *name, size_t tableEntries) {
+bool relayCheckPort(RelayPort *p, const char *name, size_t tableEntries) {
     memset(p, 0, sizeof *p);
     p->pipe = OV_PIPE_NONE;
-    if (strlen(name) >= sizeof p->name) {
-        fprintf(stderr, "jobrelayd: port name too long: %s\n", name);
+    char path[OV_MAX_PATH];
+    if (strlen(name) >= sizeof p->name || ovObjectPath("pipe", name, path, sizeof path) == OV_ERROR_INVALID_NAME) {
+        fprintf(stderr, "jobrelayd: port name refused: %s\n", name);
         return false;
     }
     p->index = PortNameToIndex(name);
     if (p->index >= tableEntries) {
-        fprintf(stderr, "jobrelayd: port %s is beyond the result table\n", name);
-        return false;
-    }
-    OvRc rc = ovPipeCreate(name, &p->pipe);
-    if (rc == OV_ERROR_DUPLICATE_NAME) {
-        fprintf(stderr, "jobrelayd: another daemon serves %s\n", name);
-        return false;
-    }
-    if (rc != OV_OK) {
-        fprintf(stderr, "jobrelayd: cannot make pipe %s: %s (%u)\n", name, ovErrorText(rc), rc);
+        fprintf(stderr, "jobrelayd: port %s is beyond the result table (%zu entries)\n", name, tableEntries);
         return false;
     }
     snprintf(p->name, sizeof p->name, "%s", name);
     return true;
 }
 
-bool relayOpenSems(RelayPort *p) {
-    return makeSem(false, LPR_START_FMT, p->name, &p->start) && makeSem(false, LPR_TERM_FMT, p->name, &p->term) &&
-           makeSem(true, LPR_LOCK_FMT, p->name, &p->lock);
+bool relayMakeObjects(RelayPort *p) {
+    if (!makeSem(false, LPR_START_FMT, p->name, &p->start) || !makeSem(false, LPR_TERM_FMT, p->name, &p->term) ||
+        !makeSem(true, LPR_LOCK_FMT, p->name, &p->lock)) {
+        return false;
+    }
+    // The pipe comes last: a spooler that can open it finds every
+    // semaphore of this daemon, none of a dead one's.
+    ovPipeRemove(p->name);
+    OvRc rc = ovPipeCreate(p->name, &p->pipe);
+    if (rc != OV_OK) {
+        fprintf(stderr, "jobrelayd: cannot make pipe %s: %s (%u)\n", p->name, ovErrorText(rc), rc);
+        p->pipe = OV_PIPE_NONE;
+        return false;
+    }
+    return true;
 }
 
 void relayClosePort(RelayPort *p) {

@@ -89,11 +89,13 @@ struct RelayConfig {
     std::atomic<bool> *stop;
 };
 
-// Makes the port's pipe; false (after a message) when it cannot, also when
-// a live daemon serves it. Only then are its semaphores made, replacing any
-// that a killed daemon left.
-bool relayOpenPipe(RelayPort *p, const char *name, size_t tableEntries);
-bool relayOpenSems(RelayPort *p);
+// Checks the port's name (the naming rule, its table entry) and fills in
+// p; false after a message.
+bool relayCheckPort(RelayPort *p, const char *name, size_t tableEntries);
+// Makes the port's semaphores and then its pipe, removing leftovers of a
+// dead daemon first: only for a port this daemon has claimed. false after a
+// message.
+bool relayMakeObjects(RelayPort *p);
 // Serves jobs until *cfg->stop.
 void relayServe(RelayPort *p, const RelayConfig *cfg);
 // Removes the port's objects that this daemon made.

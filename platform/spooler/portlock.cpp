@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "orvane/names.h"
@@ -36,8 +35,8 @@ int lockRange(int fd, short type, off_t start, off_t len, bool wait) {
     }
 }
 
-// Opens the port's lock file without following a link, and only when it is
-// a regular file of this user or root.
+// Opens (making it when missing) the port's lock file, by the rule of every
+// object file: no link followed, only a regular file of this user or root.
 OvRc openLockFile(const char *portName, int *out) {
     *out = -1;
     char path[OV_MAX_PATH];
@@ -45,17 +44,12 @@ OvRc openLockFile(const char *portName, int *out) {
     if (rc != OV_OK) {
         return rc;
     }
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        return errno == ELOOP ? static_cast<OvRc>(OV_ERROR_ACCESS_DENIED) : ovErrorFromErrno(errno);
+    rc = ovObjectFileOpen(path, O_RDWR | O_CREAT, 0600, 0, out);
+    if (rc == OV_OK) {
+        return OV_OK;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != geteuid() && st.st_uid != 0)) {
-        close(fd);
-        return OV_ERROR_ACCESS_DENIED;
-    }
-    *out = fd;
-    return OV_OK;
+    *out = -1;
+    return rc;
 }
 
 // Takes the next ticket and write-locks its octet, both under the counter's

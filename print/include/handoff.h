@@ -41,7 +41,8 @@ enum {
     LPR_WAIT_SLICE_MS = 1000,   /* the driver's wait slice for the result */
     LPR_RETRY_PAUSE_MS = 1000,  /* pause after asking for a restart */
     LPR_SEMNAME_SIZE = 256,     /* buffer of a semaphore name */
-    LPR_START_TAKEN_MS = 1000   /* for the daemon to take a job's start */
+    LPR_START_TAKEN_MS = 1000,  /* for the daemon to take a job's start */
+    LPR_FREE_SLICES = 2         /* wait slices with the result lock free: no daemon has the job */
 };
 
 /* Kinds for OpenSem. */
@@ -77,9 +78,10 @@ void TerminateSpoolFile(const char *portName);
 /* Waits for the daemon's result on the port's current job. Returns its rc,
  * 87 when the daemon's objects cannot be reached, or the platform's code of
  * a failed request of the result lock (OV_ERROR_OWNER_DIED when the daemon
- * died holding it). For a failed job with a text, *errorText points at the
- * text in the giveable memory, which the caller releases with ovShmClose;
- * otherwise it is NULL. */
+ * died holding it), or OV_ERROR_TIMEOUT when nobody held the lock for
+ * LPR_FREE_SLICES slices in a row (no daemon works on the job). For a
+ * failed job with a text, *errorText points at the text in the giveable
+ * memory, which the caller releases with ovShmClose; otherwise it is NULL. */
 OvRc WaitLprJob(const char *portName, char **errorText);
 
 /* Little-endian 32-bit fields of the table. */
