@@ -51,6 +51,9 @@ bool append(Value *v, size_t *cap, const void *src, size_t n) {
 // the number of rows it changed.
 OvRc runWrite(OvProfile *use, const char *sql, const char *app, const char *key, const void *data,
               size_t size, bool bindValue, int *changes) {
+    if (use->db == nullptr) {
+        return OV_ERROR_ACCESS_DENIED;  // a read-only handle of a missing file
+    }
     sqlite3_stmt *st = nullptr;
     int src = sqlite3_prepare_v2(use->db, sql, -1, &st, nullptr);
     if (src == SQLITE_OK) {
@@ -80,6 +83,15 @@ OvRc runWrite(OvProfile *use, const char *sql, const char *app, const char *key,
 OvRc fetch(OvProfile *use, const char *app, const char *key, Value *out) {
     out->data = nullptr;
     out->size = 0;
+    if (use->db == nullptr) {
+        // No profile yet: no application, key or value; an empty list.
+        if (app != nullptr) {
+            return OV_ERROR_FILE_NOT_FOUND;
+        }
+        out->data = (unsigned char *)calloc(1, 1);
+        out->size = out->data != nullptr ? 1 : 0;
+        return out->data != nullptr ? OV_OK : OV_ERROR_NOT_ENOUGH_MEMORY;
+    }
     const char *sql = app == nullptr ? kSelectApps : key == nullptr ? kSelectKeys : kSelectValue;
     sqlite3_stmt *st = nullptr;
     int src = sqlite3_prepare_v2(use->db, sql, -1, &st, nullptr);
@@ -151,7 +163,7 @@ OvRc fetchFrom(OvProfile *prf, const char *app, const char *key, Value *out) {
         return OV_ERROR_INVALID_PARAMETER;
     }
     OvProfile *use = nullptr;
-    OvRc rc = ovPrfAcquire(prf, &use);
+    OvRc rc = ovPrfAcquire(prf, false, &use);
     if (rc != OV_OK) {
         return rc;
     }
@@ -166,7 +178,7 @@ extern "C" OvRc ovProfileWrite(OvProfile *prf, const char *app, const char *key,
         return OV_ERROR_INVALID_PARAMETER;
     }
     OvProfile *use = nullptr;
-    OvRc rc = ovPrfAcquire(prf, &use);
+    OvRc rc = ovPrfAcquire(prf, true, &use);
     if (rc != OV_OK) {
         return rc;
     }
@@ -275,7 +287,7 @@ extern "C" OvRc ovProfileDelete(OvProfile *prf, const char *app, const char *key
         return OV_ERROR_INVALID_PARAMETER;
     }
     OvProfile *use = nullptr;
-    OvRc rc = ovPrfAcquire(prf, &use);
+    OvRc rc = ovPrfAcquire(prf, true, &use);
     if (rc != OV_OK) {
         return rc;
     }

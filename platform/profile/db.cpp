@@ -4,10 +4,11 @@
 // The file holds one table: entry(app, key, value), value an octet string.
 // Opening switches the file to WAL mode (kept in the file) and sets the busy
 // time-out, so that readers never wait and writers wait their turn up to the
-// time-out instead of failing at once.
+// time-out instead of failing at once. Reading-only opens are in read.cpp.
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "orvane/timescale.h"
 #include "profdb.h"
@@ -59,26 +60,9 @@ OvRc ovPrfRc(int sqliteRc, sqlite3 *db, bool writing) {
     }
 }
 
-extern "C" OvRc ovProfileOpen(const char *path, OvProfile **out) {
-    if (out == nullptr) {
-        return OV_ERROR_INVALID_PARAMETER;
-    }
-    *out = nullptr;
-    char sys[4096];
-    if (path == nullptr) {
-        OvRc rc = ovProfilePath(sys, sizeof sys);
-        if (rc != OV_OK) {
-            return rc;
-        }
-        path = sys;
-    }
-    if (path[0] == '\0') {
-        return OV_ERROR_INVALID_PARAMETER;
-    }
-    OvRc rc = ovPrfMakeParentDir(path);
-    if (rc != OV_OK) {
-        return rc;
-    }
+namespace {
+// Opens (making it when missing) the file for reading and writing.
+OvRc openReadWrite(const char *path, OvProfile **out) {
     OvProfile *prf = (OvProfile *)calloc(1, sizeof *prf);
     if (prf == nullptr) {
         return OV_ERROR_NOT_ENOUGH_MEMORY;
@@ -101,13 +85,37 @@ extern "C" OvRc ovProfileOpen(const char *path, OvProfile **out) {
         }
     }
     if (src != SQLITE_OK) {
-        rc = ovPrfRc(src, prf->db, true);
+        OvRc rc = ovPrfRc(src, prf->db, true);
         sqlite3_close(prf->db);  // a null connection is fine
         free(prf);
         return rc;
     }
     *out = prf;
     return OV_OK;
+}
+}  // namespace
+
+extern "C" OvRc ovProfileOpen(const char *path, OvProfile **out) {
+    if (out == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    *out = nullptr;
+    char file[4096];
+    bool made = false;
+    OvRc rc = ovPrfResolve(path, file, sizeof file, &made);
+    if (rc == OV_OK) {
+        rc = made ? ovPrfMakeParentDir(file) : ovPrfParentExists(file);
+    }
+    if (rc != OV_OK) {
+        return rc;
+    }
+    rc = openReadWrite(file, out);
+    // A profile this user may read but not write (or whose directory is
+    // closed to it) is still read; its writes then give access denied.
+    if ((rc == OV_ERROR_ACCESS_DENIED || rc == OV_ERROR_OPEN_FAILED) && access(file, R_OK) == 0) {
+        rc = ovPrfOpenRead(file, out);
+    }
+    return rc;
 }
 
 extern "C" void ovProfileClose(OvProfile *prf) {
@@ -118,12 +126,12 @@ extern "C" void ovProfileClose(OvProfile *prf) {
     free(prf);
 }
 
-OvRc ovPrfAcquire(OvProfile *prf, OvProfile **use) {
+OvRc ovPrfAcquire(OvProfile *prf, bool writing, OvProfile **use) {
     if (prf != OV_PROFILE_SYSTEM) {
         *use = prf;
         return OV_OK;
     }
-    return ovProfileOpen(nullptr, use);
+    return writing ? ovProfileOpen(nullptr, use) : ovProfileOpenRead(nullptr, use);
 }
 
 void ovPrfRelease(OvProfile *prf, OvProfile *use) {

@@ -1,7 +1,9 @@
 // Where the system profile lives, and making its directory.
 //
 // $ORVANE_PROFILE wins; otherwise root uses the machine-wide file and any
-// other user a file in the XDG data directory.
+// other user a file in the XDG data directory. Only the directory of a place
+// the kit chose is made; one the user named must exist, so a mistyped
+// ORVANE_PROFILE fails instead of growing a directory tree.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,6 +57,32 @@ extern "C" OvRc ovProfilePath(char *out, size_t outSize) {
         return rc;
     }
     return copyOut(out, outSize, base, kUserTail);
+}
+
+OvRc ovPrfResolve(const char *path, char *out, size_t outSize, bool *made) {
+    const char *env = getenv("ORVANE_PROFILE");
+    *made = path == nullptr && (env == nullptr || env[0] == '\0');
+    if (path != nullptr) {
+        return path[0] == '\0' ? static_cast<OvRc>(OV_ERROR_INVALID_PARAMETER) : copyOut(out, outSize, path, "");
+    }
+    return ovProfilePath(out, outSize);
+}
+
+OvRc ovPrfParentExists(const char *path) {
+    char dir[4096];
+    size_t len = strnlen(path, sizeof dir);
+    if (len >= sizeof dir) {
+        return OV_ERROR_NAME_TOO_LONG;
+    }
+    memcpy(dir, path, len + 1);
+    char *slash = strrchr(dir, '/');
+    if (slash == nullptr) {
+        return OV_OK;  // the current directory
+    }
+    slash[slash == dir ? 1 : 0] = '\0';
+    struct stat st;
+    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? static_cast<OvRc>(OV_OK)
+                                                      : static_cast<OvRc>(OV_ERROR_PATH_NOT_FOUND);
 }
 
 OvRc ovPrfMakeParentDir(const char *path) {

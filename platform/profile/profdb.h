@@ -7,20 +7,34 @@
 #include "orvane/profile.h"
 
 struct OvProfile {
-    sqlite3 *db;
+    sqlite3 *db;    // null: no profile file yet, which reads as empty
+    bool readOnly;  // opened for reading only; writes give access denied
 };
 
 // Maps an SQLite result to a platform code. `writing` picks the write or read
 // fault for I/O errors.
 OvRc ovPrfRc(int sqliteRc, sqlite3 *db, bool writing);
 
+// The file to open: path itself, or (null) the system profile's path.
+// *made is true when the kit chose the place (no ORVANE_PROFILE, no path),
+// so its directory is the kit's to make; a named place must exist.
+OvRc ovPrfResolve(const char *path, char *out, size_t outSize, bool *made);
+
 // Makes the directory that will hold the file at path (every missing
 // component, mode 0755).
 OvRc ovPrfMakeParentDir(const char *path);
 
+// OV_OK when the directory of path exists, OV_ERROR_PATH_NOT_FOUND when it
+// is missing or not a directory.
+OvRc ovPrfParentExists(const char *path);
+
+// Opens the file at path for reading only (read.cpp): never makes it or its
+// directory. A missing file gives a handle that reads as empty.
+OvRc ovPrfOpenRead(const char *path, OvProfile **out);
+
 // Gives the connection to use: prf itself, or a fresh system-profile
-// connection that ovPrfRelease then closes.
-OvRc ovPrfAcquire(OvProfile *prf, OvProfile **use);
+// connection (read-only unless writing) that ovPrfRelease then closes.
+OvRc ovPrfAcquire(OvProfile *prf, bool writing, OvProfile **use);
 void ovPrfRelease(OvProfile *prf, OvProfile *use);
 
 // True for a usable application or key name.

@@ -7,6 +7,9 @@
 //   profile [-f FILE] delete APP [KEY]       a key, or APP with all its keys
 //   profile [-f FILE] path                   the profile file's path
 //
+// list, get and path only read: they never make a profile, and they work on
+// a profile the user may read but not write. Every failure names the file
+// (or the application or key) and the cause.
 // Exit codes: 0 done; 1 no such application or key; 2 usage error; 3 the
 // profile could not be used (locked, unreadable, damaged, write failed).
 #include <errno.h>
@@ -14,11 +17,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "orvane/cli.h"
 #include "orvane/profile.h"
 
 namespace {
-enum { EXIT_DONE = 0, EXIT_ABSENT = 1, EXIT_USAGE = 2, EXIT_PROFILE = 3 };
+enum { EXIT_DONE = 0, EXIT_ABSENT = 1, EXIT_USAGE = OV_CLI_USAGE, EXIT_PROFILE = 3 };
 
+const char kProg[] = "profile";
 const char kUsage[] =
     "usage: profile [-f FILE] COMMAND [ARGS]\n"
     "  list [APP]             list applications, or the keys of APP\n"
@@ -30,19 +35,31 @@ const char kUsage[] =
     "FILE defaults to $ORVANE_PROFILE or the system profile.\n"
     "Exit: 0 done, 1 no such application or key, 2 usage, 3 profile unusable.\n";
 
-int usage() {
-    fputs(kUsage, stderr);
-    return EXIT_USAGE;
+// The file the command works on, for messages.
+char gFile[4096] = "the profile";
+
+// Reports a failure of the profile file once; gives the exit code for it.
+int failFile(const char *doing, OvRc rc) {
+    // A named profile's directory is never made: say so rather than just
+    // "path not found".
+    const char *why = rc == OV_ERROR_PATH_NOT_FOUND ? ": its directory does not exist" : "";
+    fprintf(stderr, "%s: %s %s: %s (%u)%s\n", kProg, doing, gFile, ovErrorText(rc), (unsigned)rc, why);
+    return EXIT_PROFILE;
 }
 
-// Reports a failure once and gives the exit code for it.
-int fail(const char *what, OvRc rc) {
-    if (rc == OV_ERROR_FILE_NOT_FOUND) {
-        fprintf(stderr, "profile: %s: no such application or key\n", what);
-        return EXIT_ABSENT;
+// Reports a failed look-up of app (and key, when given): a missing
+// application and a missing key are told apart.
+int failEntry(OvProfile *prf, const char *doing, const char *app, const char *key, OvRc rc) {
+    if (rc != OV_ERROR_FILE_NOT_FOUND) {
+        return failFile(doing, rc);
     }
-    fprintf(stderr, "profile: %s: %s (%u)\n", what, ovErrorText(rc), (unsigned)rc);
-    return rc == OV_ERROR_FILE_NOT_FOUND ? EXIT_ABSENT : EXIT_PROFILE;
+    size_t size = 0;
+    if (key == nullptr || ovProfileQuerySize(prf, app, nullptr, &size) == OV_ERROR_FILE_NOT_FOUND) {
+        fprintf(stderr, "%s: no such application: %s\n", kProg, app);
+    } else {
+        fprintf(stderr, "%s: %s: no such key: %s\n", kProg, app, key);
+    }
+    return EXIT_ABSENT;
 }
 
 // Reads a whole value (or name list) into a new buffer.
@@ -120,13 +137,13 @@ void hexDump(const unsigned char *v, size_t size) {
 
 int cmdList(OvProfile *prf, int argc, char **argv) {
     if (argc > 1) {
-        return usage();
+        return ovCliUsageError(kProg, kUsage, "list takes at most one application, not '%s'", argv[1]);
     }
     unsigned char *data = nullptr;
     size_t size = 0;
     OvRc rc = readAll(prf, argc == 1 ? argv[0] : nullptr, nullptr, &data, &size);
     if (rc != OV_OK) {
-        return fail(argc == 1 ? argv[0] : "list", rc);
+        return argc == 1 ? failEntry(prf, "cannot read", argv[0], nullptr, rc) : failFile("cannot read", rc);
     }
     printList(data, size);
     free(data);
@@ -141,13 +158,13 @@ int cmdGet(OvProfile *prf, int argc, char **argv) {
         argv++;
     }
     if (argc != 2) {
-        return usage();
+        return ovCliUsageError(kProg, kUsage, "get needs an application and a key");
     }
     unsigned char *data = nullptr;
     size_t size = 0;
     OvRc rc = readAll(prf, argv[0], argv[1], &data, &size);
     if (rc != OV_OK) {
-        return fail(argv[1], rc);
+        return failEntry(prf, "cannot read", argv[0], argv[1], rc);
     }
     if (!hex && isText(data, size)) {
         printf("%s\n", (const char *)data);
@@ -160,7 +177,8 @@ int cmdGet(OvProfile *prf, int argc, char **argv) {
 
 int cmdSet(OvProfile *prf, int argc, char **argv, bool integer) {
     if (argc != 3) {
-        return usage();
+        return ovCliUsageError(kProg, kUsage, "%s needs an application, a key and a %s", integer ? "setint" : "set",
+                               integer ? "number" : "text");
     }
     OvRc rc;
     if (integer) {
@@ -168,77 +186,102 @@ int cmdSet(OvProfile *prf, int argc, char **argv, bool integer) {
         errno = 0;
         long n = strtol(argv[2], &end, 10);
         if (argv[2][0] == '\0' || *end != '\0' || errno == ERANGE) {
-            fprintf(stderr, "profile: not a number: %s\n", argv[2]);
-            return EXIT_USAGE;
+            return ovCliUsageError(kProg, kUsage, "not a number: '%s'", argv[2]);
         }
         rc = ovProfileWriteInt(prf, argv[0], argv[1], n);
     } else {
         rc = ovProfileWriteString(prf, argv[0], argv[1], argv[2]);
     }
-    return rc == OV_OK ? EXIT_DONE : fail(argv[1], rc);
+    return rc == OV_OK ? EXIT_DONE : failFile("cannot write", rc);
 }
 
 int cmdDelete(OvProfile *prf, int argc, char **argv) {
     if (argc < 1 || argc > 2) {
-        return usage();
+        return ovCliUsageError(kProg, kUsage, "delete needs an application and at most one key");
     }
-    OvRc rc = ovProfileDelete(prf, argv[0], argc == 2 ? argv[1] : nullptr);
-    return rc == OV_OK ? EXIT_DONE : fail(argc == 2 ? argv[1] : argv[0], rc);
+    const char *key = argc == 2 ? argv[1] : nullptr;
+    OvRc rc = ovProfileDelete(prf, argv[0], key);
+    if (rc == OV_ERROR_FILE_NOT_FOUND) {
+        return failEntry(prf, "cannot delete from", argv[0], key, rc);
+    }
+    return rc == OV_OK ? EXIT_DONE : failFile("cannot write", rc);
 }
+
+// The commands: name, whether it only reads, the code that runs it.
+struct Command {
+    const char *name;
+    bool reads;
+    int (*run)(OvProfile *prf, int argc, char **argv);
+};
+
+int cmdSetText(OvProfile *prf, int argc, char **argv) { return cmdSet(prf, argc, argv, false); }
+int cmdSetInt(OvProfile *prf, int argc, char **argv) { return cmdSet(prf, argc, argv, true); }
+
+const Command kCommands[] = {
+    {"list", true, cmdList},       {"get", true, cmdGet},         {"set", false, cmdSetText},
+    {"setint", false, cmdSetInt},  {"delete", false, cmdDelete},
+};
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Help and version are options before the command; a value to store may
+    // be any text, "--help" included.
+    int lead = 1;
+    while (lead < argc && argv[lead][0] == '-') {
+        lead += strcmp(argv[lead], "-f") == 0 ? 2 : 1;
+    }
+    ovCliHelpVersion(lead < argc ? lead : argc, argv, kProg, kUsage, 1);
     const char *file = nullptr;
     int i = 1;
-    if (i < argc && strcmp(argv[i], "-f") == 0) {
-        if (i + 1 >= argc) {
-            return usage();
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (strcmp(argv[i], "-f") != 0) {
+            return ovCliUsageError(kProg, kUsage, "unknown option %s", argv[i]);
         }
-        file = argv[i + 1];
-        i += 2;
+        if (i + 1 >= argc) {
+            return ovCliUsageError(kProg, kUsage, "option -f needs an argument");
+        }
+        file = argv[++i];
     }
     if (i >= argc) {
-        return usage();
+        return ovCliUsageError(kProg, kUsage, "no command given");
     }
     const char *cmd = argv[i++];
     int nargs = argc - i;
     char **args = argv + i;
+    const char *named = file;  // null: the system profile, whose directory may be made
+    char path[sizeof gFile];
+    if (file == nullptr) {
+        OvRc rc = ovProfilePath(path, sizeof path);
+        if (rc != OV_OK) {
+            fprintf(stderr, "%s: no profile path (set ORVANE_PROFILE or HOME): %s (%u)\n", kProg, ovErrorText(rc),
+                    (unsigned)rc);
+            return EXIT_PROFILE;
+        }
+        file = path;
+    }
+    snprintf(gFile, sizeof gFile, "%s", file);
     if (strcmp(cmd, "path") == 0) {
         if (nargs != 0) {
-            return usage();
+            return ovCliUsageError(kProg, kUsage, "path takes no arguments");
         }
-        char path[4096];
-        OvRc rc = OV_OK;
-        if (file == nullptr) {
-            rc = ovProfilePath(path, sizeof path);
-        }
-        if (rc != OV_OK) {
-            return fail("path", rc);
-        }
-        printf("%s\n", file ? file : path);
-        return EXIT_DONE;
+        printf("%s\n", file);
+        return fflush(stdout) == 0 ? EXIT_DONE : EXIT_PROFILE;
     }
-    if (strcmp(cmd, "list") != 0 && strcmp(cmd, "get") != 0 && strcmp(cmd, "set") != 0 &&
-        strcmp(cmd, "setint") != 0 && strcmp(cmd, "delete") != 0) {
-        return usage();
+    const Command *command = nullptr;
+    for (const Command &c : kCommands) {
+        if (strcmp(cmd, c.name) == 0) {
+            command = &c;
+        }
+    }
+    if (command == nullptr) {
+        return ovCliUsageError(kProg, kUsage, "unknown command '%s'", cmd);
     }
     OvProfile *prf = nullptr;
-    OvRc rc = ovProfileOpen(file, &prf);
+    OvRc rc = command->reads ? ovProfileOpenRead(named, &prf) : ovProfileOpen(named, &prf);
     if (rc != OV_OK) {
-        return fail("open", rc);
+        return failFile("cannot open", rc);
     }
-    int code;
-    if (strcmp(cmd, "list") == 0) {
-        code = cmdList(prf, nargs, args);
-    } else if (strcmp(cmd, "get") == 0) {
-        code = cmdGet(prf, nargs, args);
-    } else if (strcmp(cmd, "set") == 0) {
-        code = cmdSet(prf, nargs, args, false);
-    } else if (strcmp(cmd, "setint") == 0) {
-        code = cmdSet(prf, nargs, args, true);
-    } else {
-        code = cmdDelete(prf, nargs, args);
-    }
+    int code = command->run(prf, nargs, args);
     ovProfileClose(prf);
     if (fflush(stdout) != 0) {
         code = EXIT_PROFILE;

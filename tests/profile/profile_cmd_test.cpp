@@ -1,4 +1,7 @@
 // The profile command end to end: a real program on the test's own profile.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -77,5 +80,89 @@ TEST_F(ProfileCmdTest, AnUnusableProfileExitsWithThree) {
     OvRunResult r = run({"-f", garbage, "list"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("profile:"), std::string::npos) << r.err;
+}
+
+// The conventions of the kit's own commands, and messages that name what
+// failed.
+TEST_F(ProfileCmdTest, HelpVersionUsageErrorsAndMessages) {
+    ASSERT_EQ(run({"set", "SPOOLBRIDGE", "MAXPORTS", "12"}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string outStart;  // standard output starts with this
+        std::string errLine;   // first line of standard error
+    } cases[] = {
+        {{"--help"}, 0, "usage: profile ", ""},
+        {{"-h"}, 0, "usage: profile ", ""},
+        {{"--version"}, 0, "profile (Orvane network kit) ", ""},
+        {{"-z", "list"}, 2, "", "profile: unknown option -z"},
+        {{"-f"}, 2, "", "profile: option -f needs an argument"},
+        {{"frobnicate"}, 2, "", "profile: unknown command 'frobnicate'"},
+        {{"get", "A"}, 2, "", "profile: get needs an application and a key"},
+        {{"get", "NOAPP", "K"}, 1, "", "profile: no such application: NOAPP"},
+        {{"list", "NOAPP"}, 1, "", "profile: no such application: NOAPP"},
+        {{"get", "SPOOLBRIDGE", "NOKEY"}, 1, "", "profile: SPOOLBRIDGE: no such key: NOKEY"},
+        {{"set", "A", "K", "--help"}, 0, "", ""},  // a value is any text
+        {{"get", "A", "K"}, 0, "--help\n", ""},
+    };
+    for (const Case &c : cases) {
+        OvRunResult r = run(c.args);
+        std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(r.exitCode, c.exit) << what << "\n" << r.err;
+        EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << what << ": " << r.out;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.errLine) << what;
+        if (c.exit == 2) {
+            EXPECT_NE(r.err.find("\nusage: profile "), std::string::npos) << what;
+        }
+    }
+}
+
+TEST_F(ProfileCmdTest, ReadCommandsNeverMakeAProfile) {
+    std::string file = path("system.prf");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"list"}, {"get", "A", "K"}, {"list", "A"}, {"path"}}) {
+        run(args);
+        struct stat st;
+        EXPECT_NE(stat(file.c_str(), &st), 0) << args[0] << " made the profile";
+    }
+    EXPECT_EQ(run({"list"}).exitCode, 0);  // a missing profile lists as empty
+
+    // A named profile in a missing directory is an error, read or write.
+    std::string missing = path("nodir/system.prf");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-f", missing, "list"}, {"-f", missing, "set", "A", "K", "v"}}) {
+        OvRunResult r = run(args);
+        EXPECT_EQ(r.exitCode, 3) << args[2];
+        EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("directory does not exist"), std::string::npos) << r.err;
+    }
+    struct stat st;
+    EXPECT_NE(stat(path("nodir").c_str(), &st), 0);
+}
+
+TEST_F(ProfileCmdTest, AProfileTheUserMayOnlyReadIsReadAndWritesSayWhy) {
+    OV_REQUIRE(geteuid() == 0, "root, to run the command as another user");
+    OV_REQUIRE(access("/usr/bin/setpriv", X_OK) == 0, "setpriv (util-linux)");
+    chmod(dir().c_str(), 0755);
+    std::string ro = path("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    std::string file = ro + "/system.prf";
+    ASSERT_EQ(run({"-f", file, "set", "SPOOLBRIDGE", "MAXPORTS", "12"}).exitCode, 0);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    auto asNobody = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                         ovBin("profile"), "-f", file};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return ovRun(argv, "", {}, 20);
+    };
+    OvRunResult r = asNobody({"get", "SPOOLBRIDGE", "MAXPORTS"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "12\n");
+    r = asNobody({"list"});
+    EXPECT_EQ(r.out, "SPOOLBRIDGE\n") << r.err;
+    r = asNobody({"set", "SPOOLBRIDGE", "MAXPORTS", "13"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "profile: cannot write " + file + ": " + ovErrorText(OV_ERROR_ACCESS_DENIED) + " (5)\n");
+    EXPECT_EQ(run({"-f", file, "get", "SPOOLBRIDGE", "MAXPORTS"}).out, "12\n");
 }
 }  // namespace

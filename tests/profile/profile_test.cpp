@@ -1,11 +1,13 @@
 // The system profile against a real database file per test: value forms,
 // names lists, deletes, concurrent writers, and the files it must refuse.
 #include <sqlite3.h>
+#include <grp.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,21 +145,65 @@ TEST_F(ProfileTest, BadNamesAreRefused) {
     }
 }
 
-TEST_F(ProfileTest, PathFollowsTheEnvironmentAndItsDirectoryIsMade) {
+// Runs body in a child process that became the scratch user 65534 (root
+// can read anything); its exit code, or -1.
+int asOtherUser(const std::function<int()> &body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(100);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ProfileTest, ANamedPlaceMustExistOnlyTheKitsOwnDirectoryIsMade) {
     std::string file = path("deep/er/system.prf");
     setenv("ORVANE_PROFILE", file.c_str(), 1);
     char buf[4096];
     ASSERT_EQ(ovProfilePath(buf, sizeof buf), OV_OK);
     EXPECT_EQ(std::string(buf), file);
     EXPECT_EQ(ovProfilePath(buf, 5), OV_ERROR_BUFFER_OVERFLOW);
-    ASSERT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v"), OV_OK);
+    // A mistyped ORVANE_PROFILE fails; no directory grows from it.
+    EXPECT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v"), OV_ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(ovProfileQueryString(OV_PROFILE_SYSTEM, "A", "k", buf, sizeof buf), OV_ERROR_PATH_NOT_FOUND);
+    OvProfile *prf = nullptr;
+    EXPECT_EQ(ovProfileOpen(file.c_str(), &prf), OV_ERROR_PATH_NOT_FOUND);
     struct stat st;
-    EXPECT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_NE(stat(path("deep").c_str(), &st), 0);
     unsetenv("ORVANE_PROFILE");
-    if (geteuid() == 0) {
-        ASSERT_EQ(ovProfilePath(buf, sizeof buf), OV_OK);
-        EXPECT_STREQ(buf, "/var/lib/orvane/system.prf");
+    if (geteuid() != 0) {
+        return;
     }
+    ASSERT_EQ(ovProfilePath(buf, sizeof buf), OV_OK);
+    EXPECT_STREQ(buf, "/var/lib/orvane/system.prf");
+
+    // The default place of an ordinary user: reads make nothing, the first
+    // write makes the file and its directories.
+    std::string home = path("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    chmod(dir().c_str(), 0755);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    int code = asOtherUser([&] {
+        char value[8];
+        struct stat made;
+        if (ovProfileQueryString(OV_PROFILE_SYSTEM, "A", "k", value, sizeof value) != OV_ERROR_FILE_NOT_FOUND) {
+            return 1;
+        }
+        if (stat((home + "/data").c_str(), &made) == 0) {
+            return 2;  // a read made the directory
+        }
+        if (ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v") != OV_OK) {
+            return 3;
+        }
+        return stat((home + "/data/orvane/system.prf").c_str(), &made) == 0 ? 0 : 4;
+    });
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(ProfileTest, AnOpenHandleSeesOtherWritersAtOnce) {
@@ -327,5 +373,54 @@ TEST_F(ProfileTest, AFileTheUserMayNotReadGivesAccessDenied) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "child saw code " << WEXITSTATUS(status) - 1;
+}
+// A user who may read the profile but not write it or its directory reads
+// it, whether a writer has it open (its WAL index exists) or not; writes then
+// fail with access denied and change nothing.
+TEST_F(ProfileTest, AProfileTheUserMayOnlyReadIsRead) {
+    OV_REQUIRE(geteuid() == 0, "root, to read the profile as another user");
+    chmod(dir().c_str(), 0755);
+    std::string ro = path("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    std::string file = ro + "/system.prf";
+    setenv("ORVANE_PROFILE", file.c_str(), 1);
+    ASSERT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "PM_\\PIPE\\LPD0", "TIMEOUT", "45;"), OV_OK);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    std::string expect = "45;";
+    auto reader = [&expect] {
+        char value[16];
+        if (ovProfileQueryString(OV_PROFILE_SYSTEM, "PM_\\PIPE\\LPD0", "TIMEOUT", value, sizeof value) != OV_OK ||
+            value != expect) {
+            return 1;
+        }
+        size_t size = 0;
+        if (ovProfileQuerySize(OV_PROFILE_SYSTEM, nullptr, nullptr, &size) != OV_OK || size < 2) {
+            return 2;
+        }
+        if (ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v") != OV_ERROR_ACCESS_DENIED) {
+            return 3;
+        }
+        OvProfile *prf = nullptr;
+        if (ovProfileOpen(nullptr, &prf) != OV_OK) {
+            return 4;
+        }
+        OvRc read = ovProfileQueryString(prf, "PM_\\PIPE\\LPD0", "TIMEOUT", value, sizeof value);
+        OvRc wrote = ovProfileDelete(prf, "PM_\\PIPE\\LPD0", nullptr);
+        ovProfileClose(prf);
+        return read == OV_OK && wrote == OV_ERROR_ACCESS_DENIED ? 0 : 5;
+    };
+    EXPECT_EQ(asOtherUser(reader), 0) << "no writer";
+
+    // A writer keeps the file open; its last commit is only in the WAL.
+    OvProfile *writer = nullptr;
+    ASSERT_EQ(ovProfileOpen(nullptr, &writer), OV_OK);
+    expect = "46;";
+    ASSERT_EQ(ovProfileWriteString(writer, "PM_\\PIPE\\LPD0", "TIMEOUT", expect.c_str()), OV_OK);
+    struct stat st;
+    EXPECT_EQ(stat((file + "-wal").c_str(), &st), 0);
+    EXPECT_EQ(asOtherUser(reader), 0) << "a writer holds the file open";
+    ovProfileClose(writer);
+    char value[16];
+    EXPECT_EQ(ovProfileQueryString(OV_PROFILE_SYSTEM, "A", "k", value, sizeof value), OV_ERROR_FILE_NOT_FOUND);
 }
 }  // namespace

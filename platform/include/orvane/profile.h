@@ -7,16 +7,18 @@
 //
 // The store is one SQLite database file: $ORVANE_PROFILE, or by default
 // /var/lib/orvane/system.prf for root and $XDG_DATA_HOME/orvane/system.prf
-// (~/.local/share/orvane/system.prf) for other users. The file and its
-// directory are made on first use. The database runs in WAL mode with a busy
+// (~/.local/share/orvane/system.prf) for other users. The file is made on the
+// first write (its directory too, unless the user named the place); reads
+// never make anything, and a profile the user may only read is read. The database runs in WAL mode with a busy
 // time-out, so the spooler, the relay daemon, a dialog and the `profile`
 // command can use it at the same time: readers never wait for a writer, and
 // each write or delete is one transaction, so a value is replaced whole or
 // not at all.
 //
 // Handles. Every call takes a profile handle. OV_PROFILE_SYSTEM (null) means
-// the system profile: the call opens the file named above, does its work and
-// closes it again, so such calls keep no state between them. A handle from
+// the system profile: the call opens the file named above (queries for
+// reading only), does its work and closes it again, so such calls keep no
+// state between them. A handle from
 // ovProfileOpen keeps one connection open until ovProfileClose; it may be
 // used from several threads, but not across fork(): a child process opens
 // its own.
@@ -64,9 +66,17 @@ enum {
  * no path can be formed. */
 OvRc ovProfilePath(char *out, size_t outSize);
 
-/* Opens the profile file at path (null: the system profile), making it and
- * its directory when missing. On failure *out is null. */
+/* Opens the profile file at path (null: the system profile), making the file
+ * when missing. Its directory is made only when the kit chose the place (no
+ * path and no ORVANE_PROFILE); a named directory that does not exist gives
+ * OV_ERROR_PATH_NOT_FOUND. A file the caller may read but not write (or in a
+ * directory closed to it) is opened for reading: its writes then give
+ * OV_ERROR_ACCESS_DENIED. On failure *out is null. */
 OvRc ovProfileOpen(const char *path, OvProfile **out);
+
+/* Opens the profile for reading only, by the same rules, but never makes a
+ * file or directory: a missing file reads as an empty profile. */
+OvRc ovProfileOpenRead(const char *path, OvProfile **out);
 
 /* Closes a handle from ovProfileOpen; null is ignored. */
 void ovProfileClose(OvProfile *prf);
