@@ -212,4 +212,41 @@ TEST_F(PidFile, PlantedLinkIsReplacedNotFollowed) {
     EXPECT_EQ(ovReadFile(victim), "precious\n");
 }
 
+// The kit's command-line conventions for the daemons.
+TEST(DaemonCommandLine, HelpVersionAndUsageErrors) {
+    struct Case {
+        const char *prog;
+        std::vector<std::string> args;
+        int exit;
+        std::string outStart;  // standard output starts with this
+        std::string errLine;   // first line of standard error
+    } cases[] = {
+        {"reqrelayd", {"--help"}, 0, "usage: reqrelayd ", ""},
+        {"reqrelayd", {"-h"}, 0, "usage: reqrelayd ", ""},
+        {"reqrelayd", {"--version"}, 0, "reqrelayd (Orvane network kit) ", ""},
+        {"reqrelayd", {"-x"}, 2, "", "reqrelayd: unknown option -x"},
+        {"reqrelayd", {"--frob"}, 2, "", "reqrelayd: unknown option --frob"},
+        {"reqrelayd", {"-n"}, 2, "", "reqrelayd: option -n needs an argument"},
+        {"reqrelayd", {"-n", "12x"}, 2, "", "reqrelayd: bad first-id '12x'"},
+        {"reqrelayd", {"extra"}, 2, "", "reqrelayd: unexpected argument 'extra'"},
+        {"slipd", {"--help"}, 0, "usage: slipd ", ""},
+        {"slipd", {"--version"}, 0, "slipd (Orvane network kit) ", ""},
+        {"slipd", {"-q"}, 2, "", "slipd: unknown option -q"},
+        {"slipd", {"-f"}, 2, "", "slipd: option -f needs an argument"},
+        {"slipd", {"-s", "soon"}, 2, "", "slipd: bad startup delay 'soon'"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> argv = {ovBin(c.prog)};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        OvRunResult r = ovRun(argv, "", {}, 20);
+        std::string what = std::string(c.prog) + " " + c.args[0];
+        EXPECT_EQ(r.exitCode, c.exit) << what << "\n" << r.err;
+        EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << what << ": " << r.out;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.errLine) << what;
+        if (c.exit == 2) {
+            EXPECT_NE(r.err.find(std::string("\nusage: ") + c.prog), std::string::npos) << what;
+        }
+    }
+}
+
 }  // namespace
