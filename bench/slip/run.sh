@@ -2,18 +2,30 @@
 # Times the SLIP configuration parser against `wc -l` on a large generated
 # configuration (comments, long lines, many default blocks, quoted values),
 # prints the ratio, and the parser's peak memory at two file sizes to show
-# that it does not grow with the file.
-# Usage: bench/slip/run.sh [build-dir] [megabytes]   (defaults: build, 40)
+# that it does not grow with the file. Then times it per token on a file of
+# short tokens only.
+# Usage: bench/slip/run.sh [build-dir] [megabytes] [other-build-dir]
+#        (defaults: build, 40). With another build, its confview is timed
+#        in the same runs, alternating, on both files, and the two compared.
 # BENCH_ROUNDS sets how many times each command runs (default 11); on a
 # shared machine more rounds give steadier best times.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 mb=${2:-40}
+other=${3:-}
 confview=$build/bin/confview
 [ -x "$confview" ] || { echo "no $confview: build the confview target first" >&2; exit 2; }
+if [ -n "$other" ]; then
+  [ -x "$other/bin/confview" ] || { echo "no $other/bin/confview: build it first" >&2; exit 2; }
+fi
 work=$(mktemp -d)
+# The files go on every way out: an interrupt or a kill ends the script
+# through the EXIT trap too.
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # Writes about $1 MB of configuration to $2; it parses without error.
 generate() {
@@ -38,6 +50,18 @@ generate() {
       n += 2 * (length(note) + length(block) + 2) + length(long) + length(wide) + 2
     }
     print "interface sl0 { device = com2 }"
+  }' > "$2"
+}
+
+# Writes about $1 MB of short tokens (21 per line, no comments) to $2 and
+# prints how many tokens it holds; it parses without error.
+generate_dense() {
+  awk -v target=$(( $1 * 1048576 )) 'BEGIN {
+    line = "interface default { mtu = 1006, rtt = 500 rttvar = 20 sendpipe = 4096 recvpipe=8192 nofastqueue fastqueue }"
+    n = 0; lines = 0
+    while (n < target) { print line; n += length(line) + 1; lines++ }
+    print "interface sl0 { }"
+    print lines * 21 + 4 > "/dev/stderr"
   }' > "$2"
 }
 
@@ -94,3 +118,24 @@ awk -v a="$w_parse" -v b="$w_wc" -v c="$c_parse" -v d="$c_wc" -v size="$size" 'B
 }'
 echo "confview peak RSS: $(peak_kb "$confview" "$work/small.cfg") kB at ${small} MB," \
      "$(peak_kb "$confview" "$work/big.cfg") kB at ${mb} MB"
+
+dense_tokens=$(generate_dense "$mb" "$work/dense.cfg" 2>&1)
+"$confview" "$work/dense.cfg" | grep -q "Name = sl0" || { echo "dense file did not parse" >&2; exit 1; }
+per_token() {   # ms, tokens -> ns per token
+  awk -v ms="$1" -v n="$2" 'BEGIN { printf "%.1f", ms * 1e6 / n }'
+}
+if [ -z "$other" ]; then
+  read -r w_d c_d w_wc c_wc <<< "$(best_pair "$confview" "wc -l" "$work/dense.cfg")"
+  echo "dense file: $dense_tokens tokens; confview ${c_d} ms cpu, $(per_token "$c_d" "$dense_tokens") ns per token"
+  exit 0
+fi
+echo "compared with $other/bin/confview (same runs, alternating):"
+for f in big dense; do
+  read -r w_a c_a w_b c_b <<< "$(best_pair "$confview" "$other/bin/confview" "$work/$f.cfg")"
+  extra=""
+  [ $f = dense ] && extra=", $(per_token "$c_a" "$dense_tokens") against $(per_token "$c_b" "$dense_tokens") ns per token"
+  awk -v f=$f -v a="$c_a" -v b="$c_b" -v wa="$w_a" -v wb="$w_b" -v extra="$extra" 'BEGIN {
+    if (b < 1) b = 1
+    printf "%s file: this build %d ms cpu (%d wall), other %d ms cpu (%d wall): ratio %.3f%s\n", f, a, wa, b, wb, a / b, extra
+  }'
+done

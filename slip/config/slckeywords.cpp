@@ -34,76 +34,86 @@ constexpr SlcKeyword slcParmTable[] = {
     {SLC_KEY_END, "", 0, 0, 0},
 };
 
+constexpr bool isEnd(const SlcKeyword &e) {
+    return e.id == SLC_KEY_END && e.keyword[0] == '\0';
+}
+
+inline unsigned char lower(unsigned char c) {
+    return static_cast<unsigned>(c - 'A') < 26u ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 // Whole-text comparison ignoring the case of ASCII letters, stopping at the
 // first difference. The keyword's end is checked before each of its
 // characters, so a text holding a NUL never matches and nothing past the
 // keyword is read.
-static inline int wordIs(const SlcToken *tok, const char *keyword) {
+int slcWordIs(const SlcToken *tok, const char *keyword) {
     const unsigned char *kw = reinterpret_cast<const unsigned char *>(keyword);
     for (int i = 0; i < tok->length; i++) {
-        unsigned char c = static_cast<unsigned char>(tok->text[i]);
-        if (static_cast<unsigned>(c - 'A') < 26u) {
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
-        }
-        if (kw[i] == '\0' || c != kw[i]) {
+        if (kw[i] == '\0' || lower(static_cast<unsigned char>(tok->text[i])) != kw[i]) {
             return 0;
         }
     }
     return kw[tok->length] == '\0';
 }
 
-int slcWordIs(const SlcToken *tok, const char *keyword) {
-    return wordIs(tok, keyword);
-}
-
-
 }  // extern "C"
 
 namespace {
 
-// Keyword lookup by a perfect hash, derived from a table when the module is
-// compiled: a word's slot is given by its length and the sum of its first and
-// last characters with bit 0x20 set, and holds the one entry that can match.
-// Every keyword is made of lower-case letters, so a word matches when each of
-// its characters with bit 0x20 set equals the keyword's: for a lower-case
-// letter k, c | 0x20 == k holds for c == k and for its capital, and for no
-// other c (a NUL included). The comparison takes 16 characters at once, with
-// the token's characters past its length masked off.
-constexpr int kHashLongest = 16;
-constexpr int kHashEntries = 32;
+// The entries of a keyword table grouped by the length of their keyword,
+// each group in table order, and each keyword padded with NULs to 16
+// characters, derived when the module is compiled: a lookup compares the
+// word only with the keywords of its length, eight characters at a time.
+constexpr int kMaxEntries = 32;
+constexpr int kLongest = 16;
 
-struct KeywordHash {
-    unsigned char slot[(kHashLongest + 1) * 32];     // entry index + 1, or 0
-    unsigned char text[kHashEntries][kHashLongest];  // keyword, padded with NULs
-    unsigned char mask[kHashEntries][kHashLongest];  // 0xff over the keyword
-    bool usable;                                     // the table fits the scheme
-    static constexpr int slotOf(int len, char first, char last) {
-        return len * 32 + (((first | 0x20) + (last | 0x20)) & 31);
-    }
-    constexpr explicit KeywordHash(const SlcKeyword *table) : slot(), text(), mask(), usable(true) {
-        for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
-            const char *kw = table[i].keyword;
+struct LengthIndex {
+    signed char first[kLongest + 1];                // first entry of each length, or -1
+    signed char next[kMaxEntries];                  // next entry of the same length, or -1
+    unsigned char text[kMaxEntries][kLongest];      // the keywords, padded
+    bool fits;                                      // the table fits the index
+    constexpr explicit LengthIndex(const SlcKeyword *table) : first(), next(), text(), fits(true) {
+        signed char last[kLongest + 1] = {};
+        for (int len = 0; len <= kLongest; len++) {
+            first[len] = -1;
+        }
+        for (int i = 0; !isEnd(table[i]); i++) {
             int len = 0;
-            for (; kw[len] != '\0'; len++) {
-                if (i >= kHashEntries || len >= kHashLongest || kw[len] < 'a' || kw[len] > 'z') {
-                    usable = false;
+            for (char c; (c = table[i].keyword[len]) != '\0'; len++) {
+                // Only lower-case letters: see sameWord.
+                if (i >= kMaxEntries || len >= kLongest || c < 'a' || c > 'z') {
+                    fits = false;
                     return;
                 }
-                text[i][len] = static_cast<unsigned char>(kw[len]);
-                mask[i][len] = 0xff;
+                text[i][len] = static_cast<unsigned char>(c);
             }
-            if (len == 0 || slot[slotOf(len, kw[0], kw[len - 1])] != 0) {
-                usable = false;   // an empty keyword, or two keywords in one slot
-                return;
+            next[i] = -1;
+            if (first[len] < 0) {
+                first[len] = static_cast<signed char>(i);
+            } else {
+                next[last[len]] = static_cast<signed char>(i);
             }
-            slot[slotOf(len, kw[0], kw[len - 1])] = static_cast<unsigned char>(i + 1);
+            last[len] = static_cast<signed char>(i);
         }
     }
 };
 
-constexpr KeywordHash kCommandHash(slcCommandTable);
-constexpr KeywordHash kParmHash(slcParmTable);
-static_assert(kCommandHash.usable && kParmHash.usable, "the keyword tables fit the perfect hash");
+constexpr LengthIndex kCommandIndex(slcCommandTable);
+constexpr LengthIndex kParmIndex(slcParmTable);
+static_assert(kCommandIndex.fits && kParmIndex.fits, "the keyword tables fit their length index");
+
+// 0xff over the first `len` characters of 16, for each len.
+struct LengthMasks {
+    unsigned char of[kLongest + 1][kLongest];
+    constexpr LengthMasks() : of() {
+        for (int len = 0; len <= kLongest; len++) {
+            for (int i = 0; i < len; i++) {
+                of[len][i] = 0xff;
+            }
+        }
+    }
+};
+constexpr LengthMasks kMask;
 
 inline uint64_t load8(const void *p) {
     uint64_t v;
@@ -111,34 +121,38 @@ inline uint64_t load8(const void *p) {
     return v;
 }
 
-[[gnu::always_inline]] inline int hashLookup(const KeywordHash &h, const SlcToken *tok) {
-    int len = tok->length;
-    if (len <= 0 || len > kHashLongest) {
-        return -1;
-    }
-    int i = h.slot[KeywordHash::slotOf(len, tok->text[0], tok->text[len - 1])] - 1;
-    if (i < 0) {
+// The word's characters with bit 0x20 set, the rest of 16 cleared, equal
+// a padded keyword of lower-case letters just when the word is that keyword
+// in any case: for a lower-case letter k, c | 0x20 == k holds for c == k and
+// for its capital, and for no other c (a NUL included). The token's text has
+// room for 16 characters whatever its length.
+[[gnu::always_inline]] inline int lookup(const LengthIndex &ix, const SlcToken *tok) {
+    const int len = tok->length;
+    if (len < 0 || len > kLongest) {
         return -1;
     }
     constexpr uint64_t kBit20 = 0x2020202020202020ull;
-    uint64_t diff = ((load8(tok->text) | kBit20) ^ load8(h.text[i])) & load8(h.mask[i]);
-    if (len > 8) {
-        diff |= ((load8(tok->text + 8) | kBit20) ^ load8(h.text[i] + 8)) & load8(h.mask[i] + 8);
+    const uint64_t w0 = (load8(tok->text) | kBit20) & load8(kMask.of[len]);
+    const uint64_t w1 = (load8(tok->text + 8) | kBit20) & load8(kMask.of[len] + 8);
+    for (int i = ix.first[len]; i >= 0; i = ix.next[i]) {
+        if (w0 == load8(ix.text[i]) && w1 == load8(ix.text[i] + 8)) {
+            return i;
+        }
     }
-    return diff == 0 ? i : -1;
+    return -1;
 }
 
 }  // namespace
 
 extern "C" int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table) {
     if (table == slcParmTable) {
-        return hashLookup(kParmHash, tok);
+        return lookup(kParmIndex, tok);
     }
     if (table == slcCommandTable) {
-        return hashLookup(kCommandHash, tok);
+        return lookup(kCommandIndex, tok);
     }
-    for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
-        if (wordIs(tok, table[i].keyword)) {
+    for (int i = 0; !isEnd(table[i]); i++) {
+        if (slcWordIs(tok, table[i].keyword)) {
             return i;
         }
     }

@@ -1,60 +1,89 @@
 // Characters and tokens of a SLIP configuration file.
 //
-// The file is read in blocks into an input buffer, and from there a physical
-// line is taken in pieces of at most 511 characters into the 512-character
-// line buffer. Comments are cut from each piece before anything is
-// tokenized: a "#" and the line end both become one space, and the rest of a
-// line after a "#" is dropped straight from the input block. A sentinel just
-// past the text of each piece stops every scanning loop at its end.
+// The file is read in blocks of 64 KiB, and characters and tokens are taken
+// straight from the block. The rules speak of a physical line read in pieces
+// of at most 511 characters, each cut at its first "#" or line end, but no
+// piece boundary shows in what the reader gives, so it reads the text whole:
+// a line end is a blank after which the line number goes up and the column
+// starts again at 0, as when the next piece is read; a "#" is a blank after
+// which the rest of its line, line end included, is dropped, as when its
+// piece is cut there and the line's further pieces are dropped; the pieces
+// of one line share its number and its column runs on. The fuzz target's
+// reference reader cuts real pieces and checks this.
 //
-// Tokens are read on two paths that follow the same rules. Most lie whole in
-// the current piece and are read by tokenInPiece, a path without calls that
-// changes nothing unless it succeeds; everything else (pieces, quotes,
-// backslashes, the end of the file) goes through generalToken, which reads
-// runs of characters at once where it can and one character at a time with
-// _slcGetChar's steps where it must. All of it lives in this one file so
-// that the per-character steps are inlined.
+// One table gives each character's kind. White space folds to one blank per
+// run in plain mode only; raw mode (inside quotes, after a backslash) takes
+// every character as itself but the line end and the "#", read as a blank.
+//
+// The tokenizer is one template over its cursor, compiled twice. The quick
+// cursor makes no calls: where the full one would read a block or drop a
+// comment, it stops, and the token is read again from the same state with
+// the full cursor. Both readings follow the same code; the quick one, which
+// reads most tokens, needs no stack frame.
 #include <string.h>
 
 #include "slcprivate.h"
 
 namespace {
 
-// Bytes taken from the file per read; the pieces are cut from this block.
-constexpr size_t kInputBlock = 64 * 1024;
+constexpr size_t kBlock = 64 * 1024;
 
-// Put just past the text of every piece: a character that neither goes on a
-// word nor a blank run nor a quoted string, so that the tokenizer's scanning
-// loops stop at the end of the text without counting (a piece has at most
-// 511 characters, so this always lies inside the 512-character buffer).
+// Put just past the text of the block: a quote, at which every run of the
+// tokenizer stops, so no run counts what is left; a stop there is told from
+// a real quote by its address.
 constexpr unsigned char kSentinel = '"';
 
-struct Reader {
-    unsigned char line[SLC_LINE_BUFFER] = {kSentinel};  // current piece, comments cut
-    int len;                              // characters of text in `line`
-    int pos;                              // cursor into `line`
-    long long lineNo;                     // counted from 0
-    int lineOut = 1;                      // lineNo + 1 as reported
-    long long colNo;                      // counted from 0
-    bool pieceEndedLine;                  // the last piece read ended its line
-    bool commentRuns;                     // a comment goes on into the next piece
-    int held;                             // held-back delimiter, or 0
-    bool runGoesOn;                       // see finishRun
-    unsigned char input[kInputBlock];     // block read from the file
-    size_t inPos;
-    size_t inLen;
-    bool inEnd;                           // nothing more can be read
-    bool inError;                         // the end came from a read error
+// The kinds up to kTab are taken as they are, one column each, inside
+// quotes; kSpace to kHash are white space in plain mode.
+enum Kind : unsigned char {
+    kWord,        // goes on a word
+    kComma,       // ends a word and is used up
+    kDelimiter,   // "{", "}" or "=": a token of its own
+    kSpace,       // white space other than a tab or line end
+    kTab,         // moves the column of a blank run to the next multiple of 8
+    kLineEnd,
+    kHash,        // starts a comment that runs to the end of the line
+    kQuote,
+    kBackslash,
 };
 
-// Starts in the state that a reset leaves (see the two initialised fields),
-// so that a first read without a reset finds an empty, terminated buffer at
-// line 1.
-constinit Reader rd{};
+struct KindTable {
+    Kind of[256];
+    constexpr KindTable() : of() {
+        for (int c = 0; c < 256; c++) {
+            of[c] = c == '\t'                            ? kTab
+                    : c == '\n'                          ? kLineEnd
+                    : c == ' ' || (c > '\n' && c <= '\r') ? kSpace
+                    : c == '#'                           ? kHash
+                    : c == ','                           ? kComma
+                    : c == '{' || c == '}' || c == '='   ? kDelimiter
+                    : c == '"'                           ? kQuote
+                    : c == '\\'                          ? kBackslash
+                                                         : kWord;
+        }
+    }
+};
+constexpr KindTable kKind;
 
-inline bool isBlank(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+inline bool isWhite(Kind k) {
+    return k >= kSpace && k <= kHash;
 }
+
+struct Reader {
+    const unsigned char *at;    // next character in `block`
+    const unsigned char *end;   // end of the text in `block`, where the sentinel is
+    long long line;             // position of `at`, both counted from 0
+    long long col;
+    long long markLine;         // position of the token being read (see mark), or -1
+    long long markCol;
+    int held;                   // delimiter that ended the last word, or 0
+    bool atEnd;                 // nothing more can be read
+    bool readError;             // the end came from a read error
+    unsigned char block[kBlock + 8];   // the text, the sentinel, room to copy in eights
+};
+
+// Starts as a reset leaves it, so a first read without a reset is at line 1.
+constinit Reader rd{};
 
 // Positions leave the reader as ints; a line of more than 2^31 characters
 // (or a file of more than 2^31 lines) keeps reporting the largest one.
@@ -62,431 +91,310 @@ inline int clampPos(long long v) {
     return v > 0x7fffffff ? 0x7fffffff : static_cast<int>(v);
 }
 
-bool refill(FILE *file) {
-    if (rd.inEnd) {
+// Reads the next block; false at the end of the file.
+[[gnu::noinline]] bool fill(FILE *file) {
+    if (rd.atEnd) {
         return false;
     }
-    rd.inPos = 0;
-    rd.inLen = fread(rd.input, 1, sizeof rd.input, file);
-    if (rd.inLen == 0) {
-        rd.inEnd = true;
-        rd.inError = ferror(file) != 0;
+    size_t n = fread(rd.block, 1, kBlock, file);
+    if (n == 0) {
+        rd.atEnd = true;
+        rd.readError = ferror(file) != 0;
         return false;
     }
+    rd.block[n] = kSentinel;
+    rd.at = rd.block;
+    rd.end = rd.block + n;
     return true;
 }
 
-// Copies the next piece of the file into the line buffer: up to 511
-// characters, ending early after a line end. Returns its length, 0 at the
-// end of the file.
-int readPiece(FILE *file) {
-    int n = 0;
-    while (n < SLC_PIECE_MAX) {
-        if (rd.inPos == rd.inLen && !refill(file)) {
-            break;
-        }
-        size_t want = rd.inLen - rd.inPos;
-        if (want > static_cast<size_t>(SLC_PIECE_MAX - n)) {
-            want = SLC_PIECE_MAX - n;
-        }
-        const unsigned char *src = rd.input + rd.inPos;
-        const unsigned char *nl = static_cast<const unsigned char *>(memchr(src, '\n', want));
-        size_t take = nl ? static_cast<size_t>(nl - src) + 1 : want;
-        memcpy(rd.line + n, src, take);
-        n += static_cast<int>(take);
-        rd.inPos += take;
-        if (nl) {
-            break;
-        }
-    }
-    return n;
-}
+bool dropRestOfLine(FILE *file);
 
-// Drops the rest of a commented line, its line end included, straight from
-// the input block. The same as reading it as pieces and dropping each: such
-// pieces change nothing but where the line ends. Returns false at the end of
-// the file.
-bool dropRestOfLine(FILE *file) {
-    for (;;) {
-        if (rd.inPos == rd.inLen && !refill(file)) {
-            return false;
-        }
-        const unsigned char *src = rd.input + rd.inPos;
-        const void *nl = memchr(src, '\n', rd.inLen - rd.inPos);
-        if (nl != nullptr) {
-            rd.inPos = static_cast<size_t>(static_cast<const unsigned char *>(nl) - rd.input) + 1;
+// The reader's position, in locals while a step works (stores into a token's
+// text could otherwise alias the reader state and force it back to memory
+// after every character), saved when the step ends. The full cursor saves
+// itself around its calls, so no register has to keep it across them; the
+// quick one stops instead, leaving no text (p and end null), so that every
+// loop ends as at the end of the file.
+template <bool Full>
+struct Cursor {
+    static constexpr bool kFull = Full;
+    const unsigned char *p = rd.at;
+    const unsigned char *end = rd.end;
+    long long line = rd.line;
+    long long col = rd.col;
+    void save() const {   // end changes only in fill
+        rd.at = p;
+        rd.line = line;
+        rd.col = col;
+    }
+    bool stop() {
+        p = end = nullptr;
+        return false;
+    }
+    bool stopped() const {
+        return !Full && end == nullptr;
+    }
+    // Makes a character available at p; false at the end of the file.
+    bool more(FILE *file) {
+        if (p != end) {
             return true;
         }
-        rd.inPos = rd.inLen;
-    }
-}
-
-// Reads the next piece that holds text for the tokenizer, dropping the rest
-// of a commented line first. Returns false at the end of the file, with the
-// buffer empty.
-bool loadPiece(FILE *file) {
-    if (rd.commentRuns) {
-        rd.commentRuns = false;
-        rd.pieceEndedLine = dropRestOfLine(file);
-    }
-    int n = readPiece(file);
-    if (n == 0) {
-        rd.len = 0;
-        rd.pos = 0;
-        rd.line[0] = kSentinel;
-        return false;
-    }
-    if (rd.pieceEndedLine) {
-        rd.lineNo++;
-        rd.lineOut = clampPos(rd.lineNo + 1);
-        rd.colNo = 0;
-    }
-    bool ends = n < SLC_PIECE_MAX || rd.line[SLC_PIECE_MAX - 1] == '\n';
-    rd.pieceEndedLine = ends;
-    // A piece holds at most one line end, as its last character.
-    unsigned char *hash = static_cast<unsigned char *>(memchr(rd.line, '#', n));
-    if (hash) {
-        *hash = ' ';
-        rd.len = static_cast<int>(hash - rd.line) + 1;
-        rd.commentRuns = !ends;
-    } else {
-        if (rd.line[n - 1] == '\n') {
-            rd.line[n - 1] = ' ';
+        if constexpr (Full) {
+            save();
+            bool ok = fill(file);
+            *this = Cursor();
+            return ok;
         }
-        rd.len = n;
+        return stop();
     }
-    rd.line[rd.len] = kSentinel;
-    rd.pos = 0;
-    return true;
-}
-
-// What each character does in plain mode, and whether a quoted string stores
-// it as it is when read raw. The tokenizer handles runs of word characters
-// (and of quoted characters) at once rather than one by one: the same as
-// reading them singly, since each of them moves the cursor and the column on
-// by one.
-enum : unsigned char { kKindWord, kKindBlank, kKindComma, kKindDelimiter, kKindOther };
-
-struct CharClasses {
-    unsigned char kind[256];     // kKind...; kKindOther for a quote or backslash
-    unsigned char quoted[256];   // 1 for all but the quote and the backslash
-    constexpr CharClasses() : kind(), quoted() {
-        for (int c = 0; c < 256; c++) {
-            bool blank = c == ' ' || (c >= '\t' && c <= '\r');
-            bool delimiter = c == '{' || c == '}' || c == '=';
-            bool special = c == '"' || c == '\\';
-            kind[c] = blank       ? kKindBlank
-                      : delimiter ? kKindDelimiter
-                      : c == ','  ? kKindComma
-                      : special   ? kKindOther
-                                  : kKindWord;
-            quoted[c] = special ? 0 : 1;
+    // Drops the "#" at p and the rest of its line; false at the end of the
+    // file.
+    bool dropComment(FILE *file) {
+        if constexpr (Full) {
+            p++;
+            save();
+            bool ok = dropRestOfLine(file);
+            *this = Cursor();
+            return ok;
         }
-    }
-};
-constexpr CharClasses kClass;
-
-// The cursor, the end of the text and the column, held in locals while the
-// tokenizer works on a piece: the compiler keeps them in registers (stores
-// into the token text could otherwise alias the reader state and force them
-// back to memory after every character). They go back into the reader state
-// before a piece is loaded and when a step ends.
-struct Cursor {
-    int pos;
-    int len;
-    long long col;
-    Cursor() : pos(rd.pos), len(rd.len), col(rd.colNo) {}
-    void save() const {
-        rd.pos = pos;
-        rd.colNo = col;
-    }
-    // Loads the next piece with text for the tokenizer; false at the end of
-    // the file, the buffer then empty.
-    bool next(FILE *file) {
-        save();
-        bool ok = loadPiece(file);
-        pos = rd.pos;
-        len = rd.len;
-        col = rd.colNo;
-        return ok;
-    }
-    unsigned char at() const {
-        return rd.line[pos];
+        return stop();
     }
     void step() {
-        pos++;
+        p++;
         col++;
+    }
+    void newLine() {
+        line++;
+        col = 0;
     }
 };
 
-// Consumes the run of white space at the cursor, reading further pieces and
-// lines when it reaches the end of the buffer. A tab moves the column to the
-// next multiple of 8 (the column is never negative, so (col / 8 + 1) * 8 is
-// (col | 7) + 1), every other character on by one. Returns false when the
-// file ends inside the run.
-inline bool skipBlanks(FILE *file, Cursor &c) {
+[[gnu::noinline]] bool dropRestOfLine(FILE *file) {
+    Cursor<true> c;
+    const void *nl;
+    while ((nl = memchr(c.p, '\n', static_cast<size_t>(c.end - c.p))) == nullptr) {
+        c.p = c.end;
+        if (!c.more(file)) {
+            c.save();
+            return false;
+        }
+    }
+    c.p = static_cast<const unsigned char *>(nl) + 1;
+    c.newLine();
+    c.save();
+    return true;
+}
+
+// Uses up the run of white space at the cursor, comments and line ends
+// included. A tab moves the column to the next multiple of 8 (the column is
+// never negative, so (col / 8 + 1) * 8 is (col | 7) + 1), every other
+// character on by one. False when the file ends in the run.
+template <class C>
+[[gnu::always_inline]] inline bool skipWhite(FILE *file, C &c) {
     for (;;) {
-        while (kClass.kind[c.at()] == kKindBlank) {   // stops at the sentinel
-            c.col = c.at() == '\t' ? (c.col | 7) + 1 : c.col + 1;
-            c.pos++;
+        Kind k;
+        while ((k = kKind.of[*c.p]) == kSpace || k == kTab) {
+            c.col = k == kTab ? (c.col | 7) + 1 : c.col + 1;
+            c.p++;
         }
-        if (c.pos < c.len) {
+        if (k == kLineEnd) {
+            c.p++;
+            c.newLine();
+        } else if (k == kHash) {
+            if (!c.dropComment(file)) {
+                return false;
+            }
+        } else if (c.p != c.end) {
             return true;
-        }
-        if (!c.next(file)) {
+        } else if (!c.more(file)) {
             return false;
         }
     }
 }
 
-inline void putPosition(int *line, int *col, long long colNo) {
-    if (line) {
-        *line = rd.lineOut;
+// Reads the character at the cursor raw.
+template <class C>
+[[gnu::always_inline]] inline int rawChar(FILE *file, C &c) {
+    const unsigned char ch = *c.p;
+    if (kKind.of[ch] == kLineEnd) {
+        c.p++;
+        c.newLine();
+        return ' ';
     }
-    if (col) {
-        *col = clampPos(colNo + 1);
+    if (kKind.of[ch] == kHash) {
+        c.dropComment(file);
+        return ' ';
     }
+    c.step();
+    return ch;
 }
 
-// A word that the fast path ended at a blank run reaching the end of its
-// piece leaves the rest of the run, in the pieces that follow, to be used up
-// here, before anything else is read: the same as using it up at once, since
-// nothing between the two reads the reader state.
-inline void finishRun(FILE *file) {
-    if (rd.runGoesOn) {
-        rd.runGoesOn = false;
-        Cursor c;
-        skipBlanks(file, c);   // the run, or the end of the file
-        c.save();
+// Stores the run of characters at the cursor that are taken as they are:
+// of kind kWord, or of the kinds up to kTab inside quotes. False when one of
+// them finds the token full: it is used up, and the token is too long.
+template <class C>
+[[gnu::always_inline]] inline bool takeRun(SlcToken *tok, int &n, C &c, Kind last) {
+    const unsigned char *q = c.p;
+    while (kKind.of[*q] <= last) {   // stops at the sentinel
+        q++;
     }
-}
-
-// One character in plain or raw mode; see _slcGetChar.
-inline int getChar(FILE *file, bool plain, int *line, int *col) {
-    finishRun(file);
-    Cursor c;
-    if (c.pos >= c.len && !c.next(file)) {
-        return -1;
-    }
-    int ch = c.at();
-    putPosition(line, col, c.col);
-    if (!plain || !isBlank(ch)) {
-        c.step();
-        c.save();
-        return ch;
-    }
-    // A run of white space yields one space. When the file ends inside the
-    // run, the run is dropped and the end returned.
-    bool more = skipBlanks(file, c);
-    c.save();
-    return more ? ' ' : -1;
-}
-
-// True when `count` characters of the line buffer from index `from` on can
-// be copied into the token text at index `n` eight at a time: both buffers
-// have room for the whole of the last eight (what lands past the count is
-// overwritten or lies past the terminator).
-inline bool copiesInEights(int n, int from, int count) {
-    return from + count + 8 <= SLC_LINE_BUFFER && n + count + 8 <= SLC_TOKEN_MAX + 1;
-}
-
-inline void copyInEights(SlcToken *tok, int n, int from, int count) {
-    for (int i = 0; i < count; i += 8) {
-        memcpy(tok->text + n + i, rd.line + from + i, 8);
-    }
-}
-
-// Copies `count` characters of the line buffer, from index `from` on, into
-// the token text at index `n`: eight at a time where that fits, else with
-// one memcpy.
-inline void copyChars(SlcToken *tok, int n, int from, int count) {
-    if (copiesInEights(n, from, count)) {
-        copyInEights(tok, n, from, count);
+    const bool fits = q - c.p <= SLC_TOKEN_MAX - n;
+    const long take = fits ? q - c.p : SLC_TOKEN_MAX - n;
+    if (n + take + 8 <= SLC_TOKEN_MAX + 1) {
+        // Eight at a time: what lands past the run is overwritten or lies
+        // past the terminator, and the block has room for the last eight.
+        for (long i = 0; i < take; i += 8) {
+            memcpy(tok->text + n + i, c.p + i, 8);
+        }
+    } else if constexpr (C::kFull) {
+        memcpy(tok->text + n, c.p, static_cast<size_t>(take));
     } else {
-        memcpy(tok->text + n, rd.line + from, static_cast<size_t>(count));
+        return c.stop();
     }
+    n += static_cast<int>(take);
+    c.p += take + !fits;
+    c.col += take + !fits;
+    return fits;
 }
 
-// Moves the run of characters at the cursor that `table` marks (kind
-// kKindWord, or quoted 1) into the token text, up to the token's limit. The
-// run stops at the end of the text in the buffer (the sentinel), at a
-// character the table does not mark, or at the 65th character, where the
-// cursor is left.
-inline void takeRun(SlcToken *tok, int &n, Cursor &c, const unsigned char *table, unsigned char mark) {
-    const int start = c.pos;
-    int end = start;
-    while (table[rd.line[end]] == mark) {
-        end++;
+// Stores one character; false when the token is full already.
+inline bool store(SlcToken *tok, int &n, int ch) {
+    if (n == SLC_TOKEN_MAX) {
+        return false;
     }
-    int count = end - start;
-    if (count > SLC_TOKEN_MAX - n) {
-        count = SLC_TOKEN_MAX - n;
-    }
-    copyChars(tok, n, start, count);
-    n += count;
-    c.col += count;
-    c.pos = start + count;
-}
-
-// For the general loop: the run of characters of one class at the cursor,
-// as takeRun. Returns true when a 65th character was met: it is used up and
-// the token is too long.
-inline bool copyRun(SlcToken *tok, int &n, const unsigned char *table, unsigned char mark) {
-    Cursor c;
-    takeRun(tok, n, c, table, mark);
-    bool tooLong = c.pos < c.len && table[c.at()] == mark;
-    if (tooLong) {
-        c.step();
-    }
-    c.save();
-    return tooLong;
+    tok->text[n++] = static_cast<char>(ch);
+    return true;
 }
 
 inline int delimiterType(int c) {
     return c == '{' ? SLC_TOK_OPEN : c == '}' ? SLC_TOK_CLOSE : SLC_TOK_EQUALS;
 }
 
-// A word of plain characters whose first character is at the cursor, across
-// pieces, ended by a blank (the run is used up), a comma (used up), a
-// delimiter (held back), the end of the file or a 65th character. Returns
-// the token's type, or -1 at a quote or backslash with the cursor on it.
-inline int fastWord(FILE *file, SlcToken *tok, int &n, Cursor &c) {
-    for (;;) {
-        takeRun(tok, n, c, kClass.kind, kKindWord);
-        if (c.pos == c.len) {
-            if (!c.next(file)) {
-                return SLC_TOK_WORD;
-            }
-            continue;
-        }
-        unsigned char d = c.at();
-        switch (kClass.kind[d]) {
-        case kKindWord:   // the 65th character
-            c.step();
-            return SLC_TOK_TOO_LONG;
-        case kKindBlank:
-            skipBlanks(file, c);   // the run, or the end of the file
-            return SLC_TOK_WORD;
-        case kKindDelimiter:
-            rd.held = d;
-            c.step();
-            return SLC_TOK_WORD;
-        case kKindComma:
-            c.step();
-            return SLC_TOK_WORD;
-        default:
-            return -1;
-        }
-    }
+// The token's position is that of the last character read before its first
+// one was stored (a run of white space counts as one read, at its start),
+// then of that first character. Kept in the reader state: the tokenizer's
+// loops need the registers more.
+template <class C>
+inline void mark(const C &c) {
+    rd.markLine = c.line;
+    rd.markCol = c.col;
 }
 
-// The common shapes of a token, by the same rules as the general loop but
-// without going through it one character at a time: blanks and commas, then
-// a delimiter, the end of the file, or a word of plain characters. Returns
-// the token's type, or -1 at a quote or backslash, with the state (n
-// characters stored, the cursor on that character) from which the general
-// loop goes on. Call only with no delimiter held back.
-inline int fastToken(FILE *file, SlcToken *tok, int &n, int *line, int *col, Cursor &c) {
-    for (;;) {
-        if (c.pos >= c.len && !c.next(file)) {
-            return SLC_TOK_EOF;
-        }
-        unsigned char ch = c.at();
-        unsigned char kind = kClass.kind[ch];
-        if (kind == kKindOther) {
-            return -1;
-        }
-        putPosition(line, col, c.col);
-        switch (kind) {
-        case kKindWord:
-            return fastWord(file, tok, n, c);
-        case kKindBlank:
-            if (!skipBlanks(file, c)) {
-                return SLC_TOK_EOF;
-            }
-            break;
-        case kKindComma:
-            c.step();
-            break;
-        default:   // a delimiter
-            c.step();
-            tok->text[n++] = static_cast<char>(ch);
-            return delimiterType(ch);
-        }
+// The character after a backslash at the cursor, stored whatever it is.
+// Returns -1 when it is stored, else the type that ends the token.
+template <class C>
+[[gnu::always_inline]] inline int escape(FILE *file, SlcToken *tok, int &n, C &c) {
+    c.step();
+    if (!c.more(file)) {
+        return SLC_TOK_TOO_LONG;   // the file ended after the backslash
     }
+    if (n == 0) {
+        mark(c);
+    }
+    return store(tok, n, rawChar(file, c)) ? -1 : SLC_TOK_TOO_LONG;
 }
 
-// The tokenizer's rules one character at a time, from the state that the
-// fast path left: quotes, backslashes and a held-back delimiter.
-[[gnu::noinline]] int slowToken(FILE *file, SlcToken *tok, int &n, int *line, int *col) {
-    bool inQuotes = false;
-    bool escape = false;
+// The part of a word inside quotes, after the opening quote. Returns -1
+// when the quotes close, else the type that ends the token.
+template <class C>
+[[gnu::always_inline]] inline int quotedPart(FILE *file, SlcToken *tok, int &n, C &c) {
+    for (int type = -1; type < 0;) {
+        if (!c.more(file)) {
+            return SLC_TOK_TOO_LONG;   // still open at the end of the file
+        }
+        if (n == 0) {
+            mark(c);
+        }
+        const Kind kind = kKind.of[*c.p];
+        if (kind == kQuote) {
+            c.step();
+            return -1;
+        }
+        if (kind == kBackslash) {
+            type = escape(file, tok, n, c);
+        } else if (kind <= kTab ? !takeRun(tok, n, c, kTab) : !store(tok, n, rawChar(file, c))) {
+            type = SLC_TOK_TOO_LONG;
+        }
+        if (type >= 0) {
+            return type;
+        }
+    }
+    return -1;
+}
+
+// Reads a token; false, with nothing changed but the token's text, when the
+// quick cursor stops.
+template <bool Full>
+[[gnu::always_inline]] inline bool readToken(FILE *file, SlcToken *tok, int *line, int *col) {
+    if (rd.held != 0) {
+        // The delimiter that ended the last word; it carries no position.
+        tok->type = delimiterType(rd.held);
+        tok->length = 1;
+        tok->text[0] = static_cast<char>(rd.held);
+        tok->text[1] = '\0';
+        rd.held = 0;
+        return true;
+    }
+    Cursor<Full> c;
+    rd.markLine = -1;
+    int n = 0;
     int type = -1;
     while (type < 0) {
-        int c;
-        if (rd.held != 0) {
-            // The delimiter that ended the last word; it carries no position.
-            c = rd.held;
-            rd.held = 0;
-        } else {
-            bool plain = !inQuotes && !escape;
-            c = getChar(file, plain, n == 0 ? line : nullptr, n == 0 ? col : nullptr);
-        }
-        if (escape) {
-            if (c < 0) {
-                type = SLC_TOK_TOO_LONG;   // the file ended after a backslash
-            } else if (n == SLC_TOKEN_MAX) {
-                type = SLC_TOK_TOO_LONG;
-            } else {
-                tok->text[n++] = static_cast<char>(c);
-                escape = false;
-            }
-        } else if (c == '\\') {
-            escape = true;
-        } else if (inQuotes) {
-            if (c == '"') {
-                inQuotes = false;
-            } else if (c < 0 || n == SLC_TOKEN_MAX) {
-                type = SLC_TOK_TOO_LONG;   // too long, or still open at the end
-            } else {
-                tok->text[n++] = static_cast<char>(c);
-                if (copyRun(tok, n, kClass.quoted, 1)) {
-                    type = SLC_TOK_TOO_LONG;
-                }
-            }
-        } else if (c == ' ' || c == ',') {
-            if (n > 0) {
-                type = SLC_TOK_WORD;
-            }
-        } else if (c == '"') {
-            inQuotes = true;
-        } else if (c < 0) {
+        if (!c.more(file)) {
             type = n > 0 ? SLC_TOK_WORD : SLC_TOK_EOF;
-        } else if (c == '{' || c == '}' || c == '=') {
+            break;
+        }
+        if (n == 0) {
+            mark(c);
+        }
+        // An if-chain, commonest first: a jump table would mispredict more.
+        const unsigned char ch = *c.p;
+        const Kind kind = kKind.of[ch];
+        if (kind == kWord) {
+            type = takeRun(tok, n, c, kWord) ? -1 : SLC_TOK_TOO_LONG;
+        } else if (isWhite(kind)) {
+            // Ends a word; skipped before one.
+            if (!skipWhite(file, c)) {
+                type = n > 0 ? SLC_TOK_WORD : SLC_TOK_EOF;
+            } else if (n > 0) {
+                type = SLC_TOK_WORD;
+            }
+        } else if (kind == kDelimiter) {
+            c.step();
             if (n > 0) {
-                rd.held = c;
+                rd.held = ch;   // ends the word and is the next token; nothing can stop after it
                 type = SLC_TOK_WORD;
             } else {
-                tok->text[n++] = static_cast<char>(c);
-                type = delimiterType(c);
+                tok->text[n++] = static_cast<char>(ch);
+                type = delimiterType(ch);
             }
-        } else if (n == SLC_TOKEN_MAX) {
-            type = SLC_TOK_TOO_LONG;
+        } else if (kind == kComma) {
+            c.step();
+            type = n > 0 ? SLC_TOK_WORD : -1;
+        } else if (kind == kQuote) {
+            c.step();
+            type = quotedPart(file, tok, n, c);
         } else {
-            tok->text[n++] = static_cast<char>(c);
-            if (copyRun(tok, n, kClass.kind, kKindWord)) {
-                type = SLC_TOK_TOO_LONG;
-            }
+            type = escape(file, tok, n, c);
         }
     }
-    return type;
-}
-
-// Fills in the type and length of a token of n characters and ends its text.
-inline void endToken(SlcToken *tok, int type, int n) {
+    if (c.stopped()) {
+        return false;
+    }
+    c.save();
+    if (rd.markLine >= 0) {
+        if (line) {
+            *line = clampPos(rd.markLine + 1);
+        }
+        if (col) {
+            *col = clampPos(rd.markCol + 1);
+        }
+    }
     tok->type = type;
     tok->length = n;
     tok->text[n] = '\0';
+    return true;
 }
 
 // Writes the trace line of a token; returns 0, the result of _slcGetToken.
@@ -496,148 +404,52 @@ inline void endToken(SlcToken *tok, int type, int n) {
     return 0;
 }
 
-// Any token, from any state: across pieces, quotes and backslashes. Traces
-// it and returns 0, as _slcGetToken.
-[[gnu::noinline]] int generalToken(FILE *file, SlcToken *tok, int *line, int *col) {
-    finishRun(file);
-    int n = 0;
-    int type = -1;
-    if (rd.held == 0) {
-        Cursor c;
-        type = fastToken(file, tok, n, line, col, c);
-        c.save();
-    }
-    if (type < 0) {
-        type = slowToken(file, tok, n, line, col);
-    }
-    endToken(tok, type, n);
+[[gnu::noinline]] int fullToken(FILE *file, SlcToken *tok, int *line, int *col) {
+    readToken<true>(file, tok, line, col);
     return slcDebug ? traceToken(tok) : 0;
-}
-
-// The tokens that lie whole in the text of the current piece, which are
-// most of them: a held-back delimiter; or blanks and commas, then a
-// delimiter or a word of at most 64 plain characters ended by a blank run, a
-// comma or a delimiter. Works on locals, with no calls, and changes nothing
-// unless it returns true; false leaves the token to generalToken, from the
-// same state (also when the sentinel, a quote or a backslash is met).
-inline bool tokenInPiece(SlcToken *tok, int *line, int *col) {
-    if (rd.held != 0) {
-        // The delimiter that ended the last word; it carries no position.
-        tok->text[0] = static_cast<char>(rd.held);
-        endToken(tok, delimiterType(rd.held), 1);
-        rd.held = 0;
-        return true;
-    }
-    const unsigned char *p = rd.line + rd.pos;
-    long long colNo = rd.colNo;
-    unsigned char kind;
-    for (;;) {
-        kind = kClass.kind[*p];
-        if (kind == kKindBlank) {
-            colNo = *p == '\t' ? (colNo | 7) + 1 : colNo + 1;
-        } else if (kind == kKindComma) {
-            colNo++;
-        } else {
-            break;
-        }
-        p++;
-    }
-    if (kind == kKindOther) {
-        return false;
-    }
-    if (line) {
-        *line = rd.lineOut;
-    }
-    if (col) {
-        *col = clampPos(colNo + 1);
-    }
-    if (kind == kKindDelimiter) {
-        tok->text[0] = static_cast<char>(*p);
-        endToken(tok, delimiterType(*p), 1);
-        rd.pos = static_cast<int>(p + 1 - rd.line);
-        rd.colNo = colNo + 1;
-        return true;
-    }
-    const unsigned char *const start = p++;
-    while (kClass.kind[*p] == kKindWord) {
-        p++;
-    }
-    const int count = static_cast<int>(p - start);
-    const unsigned char endKind = kClass.kind[*p];
-    bool runGoesOn = false;
-    switch (endKind) {
-    case kKindBlank:
-        colNo += count;
-        while (kClass.kind[*p] == kKindBlank) {
-            colNo = *p == '\t' ? (colNo | 7) + 1 : colNo + 1;
-            p++;
-        }
-        runGoesOn = p == rd.line + rd.len;   // it may go on in the next piece
-        break;
-    case kKindDelimiter:
-    case kKindComma:
-        colNo += count + 1;
-        p++;
-        break;
-    default:   // a quote or backslash in the word, or the end of the piece
-        return false;
-    }
-    // Longer words (and those near the end of the buffer) go the general
-    // way, which keeps this path free of calls.
-    const int from = static_cast<int>(start - rd.line);
-    if (!copiesInEights(0, from, count)) {
-        return false;
-    }
-    if (endKind == kKindDelimiter) {
-        rd.held = p[-1];
-    }
-    rd.runGoesOn = runGoesOn;
-    copyInEights(tok, 0, from, count);
-    endToken(tok, SLC_TOK_WORD, count);
-    rd.pos = static_cast<int>(p - rd.line);
-    rd.colNo = colNo;
-    return true;
 }
 
 }  // namespace
 
 extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
     if (file == nullptr) {
-        rd.len = 0;
-        rd.pos = 0;
-        rd.lineNo = 0;
-        rd.lineOut = 1;
-        rd.colNo = 0;
-        rd.pieceEndedLine = false;
-        rd.commentRuns = false;
+        rd.at = rd.end = nullptr;
+        rd.line = rd.col = 0;
         rd.held = 0;
-        rd.runGoesOn = false;
-        rd.line[0] = kSentinel;
-        rd.inPos = 0;
-        rd.inLen = 0;
-        rd.inEnd = false;
-        rd.inError = false;
+        rd.atEnd = rd.readError = false;
         return 0;
     }
-    return getChar(file, plain != 0, line, col);
+    Cursor<true> c;
+    int ch = -1;
+    if (c.more(file)) {
+        if (line) {
+            *line = clampPos(c.line + 1);
+        }
+        if (col) {
+            *col = clampPos(c.col + 1);
+        }
+        if (plain && isWhite(kKind.of[*c.p])) {
+            ch = skipWhite(file, c) ? ' ' : -1;   // the run is one blank, or the end
+        } else {
+            ch = rawChar(file, c);
+        }
+    }
+    c.save();
+    return ch;
 }
 
 extern "C" int _slcPrime(FILE *file) {
-    if (refill(file)) {
-        return 0;
-    }
-    return rd.inError ? 1 : 0;
+    return fill(file) || !rd.readError ? 0 : 1;
 }
 
 extern "C" int _slcReadFailed(void) {
-    return rd.inError ? 1 : 0;
+    return rd.readError ? 1 : 0;
 }
 
-// Both calls below are the last step, so the common path needs no stack
-// frame of its own.
+// Both calls are the last step, so the quick path needs no frame for them.
 extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
-    if (!tokenInPiece(tok, line, col)) {
-        return generalToken(file, tok, line, col);
+    if (!readToken<false>(file, tok, line, col)) {
+        return fullToken(file, tok, line, col);
     }
     return slcDebug ? traceToken(tok) : 0;
 }
