@@ -1,6 +1,7 @@
 // confview run as a process: its command line, its exact output on standard
 // output and standard error, and its exit codes.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -148,11 +149,100 @@ TEST_F(Confview, DebugTraceWithAnError) {
                          "\" (Line=1, Position=1)\nSL-Config: Invalid command encountered - \"bogus\"\n");
 }
 
-TEST_F(Confview, ShippedSampleParsesCleanly) {
+
+std::string listing(const char *name, const char *device, int mtu, const char *rtt, const char *pipe,
+                    int ssthresh, int queue, int fastq, int usefastq, int compression,
+                    const char *attachcmd, const char *attachparms) {
+    char buf[1024];
+    snprintf(buf, sizeof buf,
+             "  INTERFACE:\n    Name = %s\n    Device = %s\n    MTU = %d\n"
+             "    RTT (rtt,var,min) = %s\n    Pipe (send, recv) = %s\n    SSThresh = %d\n"
+             "    MaxQueue = %d\n    MaxFastQ = %d\n    UseFastQ = %d\n    Compression = %d\n"
+             "    Attachcmd = '%s'\n    Attachparms = '%s'\n",
+             name, device, mtu, rtt, pipe, ssthresh, queue, fastq, usefastq, compression, attachcmd,
+             attachparms);
+    return buf;
+}
+
+// confview over edge-case files: the exact standard output and, for a bad
+// file, the exact two-line report on standard error.
+TEST_F(Confview, EdgeCaseFiles) {
+    const std::string failed = "Parsing file:\n\n(Error parsing file)\n";
+    struct Case {
+        const char *title;
+        std::string content;
+        std::string out;
+        int line;          // position of the report; 0 for no report
+        int col;
+        std::string msg;
+    } cases[] = {
+        {"case-blind keywords, '=' without blanks, comma separates",
+         "INTERFACE SL0 { MTU=1006, FastQueue }",
+         "Parsing file:\n" + listing("sl0", "com1", 1006, "0, 0, 0", "0, 4096", 0, 12, 24, 1, 0,
+                                     "(None)", "(None)"),
+         0, 0, ""},
+        {"quoted value with blanks and commas, one escaped blank, auto compression",
+         "interface sl0 { attachcmd = \"a b, c\" attachparms = a\\ b compression = AUTO }",
+         "Parsing file:\n" + listing("sl0", "com1", 296, "0, 0, 0", "0, 4096", 0, 12, 24, 1, 2,
+                                     "a b, c", "a b"),
+         0, 0, ""},
+        {"largest numbers listed unsigned",
+         "interface sl0 { rtt = 65535 rttvar = 65535 rttmin = 65535 sendpipe = 65535\n"
+         " recvpipe = 65535 ssthresh = 65535 }",
+         "Parsing file:\n" + listing("sl0", "com1", 296, "65535, 65535, 65535", "65535, 65535", 65535,
+                                     12, 24, 1, 0, "(None)", "(None)"),
+         0, 0, ""},
+        {"error on line 3 behind a tab", "interface sl0 {\n\n\tbogus }", failed, 3, 9,
+         "Invalid parameter \"bogus\""},
+        {"held-back brace reported at the word it ended", "interface sl0 { mtu{ }", failed, 1, 17,
+         "Expecting } or =, read \"{\""},
+        {"end of file after a brace that a name ended", "interface sl0{", failed, 1, 11,
+         "Expecting } or =, got End-Of-File"},
+        {"end of file at the blank run after '='", "interface sl0 { mtu = \n\n  ", failed, 1, 22,
+         "Expecting }, got End-Of-File"},
+        {"a flag's entry carries into the next block",
+         "interface default { nofastqueue }\ninterface sl0 { = 5 }", failed, 2, 17,
+         "Parameter \"nofastqueue\" does not require a value"},
+        {"a value after the first stored one is checked as well",
+         "interface sl0 { mtu = 500 = 63 }", failed, 1, 29,
+         "Parameter value (63) out of range (64-2048)"},
+        {"too-long word after '='", "interface sl0 { device = " + std::string(65, 'd') + " }", failed,
+         1, 26, "Tokenize error 1 (Token too long) while reading file."},
+        {"a comment hides the rest of a long line, the next line keeps its number",
+         "interface sl0 { # " + std::string(1200, '}') + "\n mtu = 5 }", failed, 2, 8,
+         "Parameter value (5) out of range (64-2048)"},
+    };
+    for (const Case &c : cases) {
+        const std::string f = writeFile("e.cfg", c.content);
+        OvRunResult r = run({f});
+        EXPECT_EQ(r.exitCode, 0) << c.title;
+        EXPECT_EQ(r.out, c.out) << c.title;
+        std::string err;
+        if (c.line > 0) {
+            err = "SL-Config: Error Parsing File \"" + f + "\" (Line=" + std::to_string(c.line) +
+                  ", Position=" + std::to_string(c.col) + ")\nSL-Config: " + c.msg + "\n";
+        }
+        EXPECT_EQ(r.err, err) << c.title;
+    }
+}
+
+// "?" asks for the usage text only as the one argument; "-d" behind it
+// makes "?" a file name and turns the trace on.
+TEST_F(Confview, QuestionMarkWithMoreArgumentsIsAFileName) {
+    OvRunResult r = run({"?", "-d"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "Parsing file:\n[slcParse] Starting config parse for file ?\n"
+              "[slcParse] Can't open file\n\n(Error parsing file)\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Confview, ShippedSampleListsEveryValue) {
     OvRunResult r = run({ovSrc("slip/slip.cfg")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("Parsing file:\n  INTERFACE:\n    Name = sl0\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, "Parsing file:\n" + listing("sl0", "com2", 1006, "3000, 500, 100", "4096, 8192",
+                                                 2048, 16, 32, 0, 2, "dial.cmd", "atdt555,0100 user"));
 }
 
 }  // namespace

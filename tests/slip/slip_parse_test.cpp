@@ -1,10 +1,12 @@
 // Tests of slcParse and slcFree: the records a file makes, the default
 // record, the block machine's carried-over state, ranges, the two-line error
-// reports with their positions, and the trace lines.
+// reports with their positions, and the trace lines; and of the store step
+// _slcSetParm called on its own.
 #include <gtest/gtest.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -481,6 +483,98 @@ TEST_F(SlipParse, ReaderStateIsResetBetweenParses) {
     EXPECT_EQ(parse("interface default { rtt # " + std::string(700, 'c')).rc, 1);
     Result r = parse("  bogus");
     EXPECT_EQ(r.err, report(1, 3, "Invalid command encountered - \"bogus\""));
+}
+
+// Keyword entries that the store step has no field for.
+const SlcKeyword kUnknownFlag = {99, "bogusflag", SLC_KIND_FLAG, 0, 0};
+const SlcKeyword kUnknownNumber = {98, "bogusnumber", SLC_KIND_NUMBER, 0, 100};
+
+SlcToken word(const char *text) {
+    SlcToken t = {SLC_TOK_WORD, static_cast<int32_t>(strlen(text)), {}};
+    memcpy(t.text, text, strlen(text) + 1);
+    return t;
+}
+
+TEST(SlipSetParm, ResultsTracesAndNothingStoredOnFailure) {
+    struct Case {
+        const SlcKeyword *parm;
+        const char *value;   // nullptr for a flag
+        int rc;
+        const char *trace;   // the line after "Checking parm", or ""
+    } cases[] = {
+        {&kUnknownFlag, nullptr, SLC_SET_UNKNOWN, "[_slcSetParm] Unknown boolean setting\n"},
+        {&kUnknownNumber, "50", SLC_SET_UNKNOWN, "[_slcSetParm] Unknown numeric setting\n"},
+        {&kUnknownNumber, "101", SLC_SET_RANGE, "[_slcSetParm] Value 101 is out of range\n"},
+        {&slcParmTable[SLC_PARM_QUEUESIZE], "300", SLC_SET_RANGE,
+         "[_slcSetParm] Value 300 is out of range\n"},
+        {&slcParmTable[SLC_PARM_RTT], "+5", SLC_SET_INVALID,
+         "[_slcSetParm] Non numeric char in numeric value\n"},
+        {&slcParmTable[SLC_PARM_COMPRESSION], "autox", SLC_SET_INVALID,
+         "[_slcSetParm] Invalid compression value\n"},
+        {&slcParmTable[SLC_PARM_COMPRESSION], "oN", SLC_SET_OK, ""},
+        {&slcParmTable[SLC_PARM_NOFASTQUEUE], nullptr, SLC_SET_OK, ""},
+    };
+    for (const Case &c : cases) {
+        SlcInterface r = {};
+        r.queuesize = 12;
+        r.rtt = 7;
+        r.fastqueue = 1;
+        r.compression = 2;
+        SlcToken v = word(c.value ? c.value : "");
+        slcDebug = 1;
+        testing::internal::CaptureStdout();
+        int rc = _slcSetParm(&r, c.parm, c.value ? &v : nullptr);
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        slcDebug = 0;
+        EXPECT_EQ(rc, c.rc) << c.parm->keyword;
+        char check[128];
+        snprintf(check, sizeof check, "[_slcSetParm] Checking parm '%s' (type=%d,min=%d,max=%d)\n",
+                 c.parm->keyword, c.parm->kind, c.parm->min, c.parm->max);
+        EXPECT_EQ(out, std::string(check) + c.trace) << c.parm->keyword;
+        if (rc != SLC_SET_OK) {
+            EXPECT_EQ(r.queuesize, 12) << c.parm->keyword;
+            EXPECT_EQ(r.rtt, 7) << c.parm->keyword;
+            EXPECT_EQ(r.compression, 2) << c.parm->keyword;
+        }
+    }
+}
+
+// Every number parameter of the table takes both of its bounds and refuses
+// one past each; a value that is stored is read back from its own field.
+TEST(SlipSetParm, EveryNumberBoundIsInclusive) {
+    uint16_t SlcInterface::*const field[] = {
+        nullptr, &SlcInterface::mtu, &SlcInterface::rtt, &SlcInterface::rttvar,
+        &SlcInterface::rttmin, &SlcInterface::sendpipe, &SlcInterface::recvpipe,
+        &SlcInterface::ssthresh, &SlcInterface::queuesize, &SlcInterface::fastqueuesize,
+    };
+    const struct {
+        int id;
+        int min;
+        int max;
+    } bounds[] = {
+        {SLC_PARM_MTU, 64, 2048}, {SLC_PARM_RTT, 0, 65535}, {SLC_PARM_RTTVAR, 0, 65535},
+        {SLC_PARM_RTTMIN, 0, 65535}, {SLC_PARM_SENDPIPE, 0, 65535}, {SLC_PARM_RECVPIPE, 0, 65535},
+        {SLC_PARM_SSTHRESH, 0, 65535}, {SLC_PARM_QUEUESIZE, 4, 52}, {SLC_PARM_FASTQUEUESIZE, 4, 52},
+    };
+    for (const auto &b : bounds) {
+        const SlcKeyword *parm = &slcParmTable[b.id];
+        ASSERT_EQ(parm->kind, SLC_KIND_NUMBER) << parm->keyword;
+        EXPECT_EQ(parm->min, b.min) << parm->keyword;
+        EXPECT_EQ(parm->max, b.max) << parm->keyword;
+        const struct {
+            long long value;
+            int rc;
+        } tries[] = {{b.min, SLC_SET_OK}, {b.max, SLC_SET_OK}, {b.max + 1LL, SLC_SET_RANGE},
+                     {b.min - 1LL, b.min > 0 ? SLC_SET_RANGE : SLC_SET_INVALID}};
+        for (const auto &t : tries) {
+            SlcInterface r = {};
+            r.*field[b.id] = 1;
+            SlcToken v = word(std::to_string(t.value).c_str());
+            EXPECT_EQ(_slcSetParm(&r, parm, &v), t.rc) << parm->keyword << " " << t.value;
+            EXPECT_EQ(r.*field[b.id], t.rc == SLC_SET_OK ? t.value : 1) << parm->keyword << " " << t.value;
+        }
+    }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Tests of the configuration reader and tokenizer: how words, quotes,
 // backslashes, delimiters and comments become tokens, and the line and
-// column each token carries, including lines cut into 511-character pieces.
+// column each token carries, including lines cut into 511-character pieces;
+// the character reader on its own; the keyword lookup.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "ovtest.h"
 #include "slcprivate.h"
 
 namespace {
@@ -206,6 +210,80 @@ TEST(SlipTokens, KeywordLookupIgnoresCaseAndWantsTheWholeWord) {
     for (int i = 0; slcParmTable[i].id != SLC_KEY_END; i++) {
         EXPECT_EQ(slcParmTable[i].id, i);
     }
+}
+
+// A process that reads tokens before any parse or reset starts at line 1
+// of an empty buffer. Run in a fresh copy of this program, since every other
+// test leaves the reader state behind.
+TEST(SlipTokens, FirstReadWithoutAResetStartsAtLineOne) {
+    if (getenv("SLIP_TOKENS_FRESH") == nullptr) {
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(n, 0);
+        self[n] = '\0';
+        OvRunResult r = ovRun({self, "--gtest_filter=SlipTokens.FirstReadWithoutAResetStartsAtLineOne"}, "",
+                              {"SLIP_TOKENS_FRESH=1"}, 30);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        return;
+    }
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs("  ab\ncd", f);
+    rewind(f);
+    SlcToken t;
+    int line = 0, col = 0;
+    _slcGetToken(f, &t, &line, &col);
+    EXPECT_EQ(t.type, SLC_TOK_WORD);
+    EXPECT_STREQ(t.text, "ab");
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(col, 3);
+    _slcGetToken(f, &t, &line, &col);
+    EXPECT_STREQ(t.text, "cd");
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(col, 1);
+    fclose(f);
+}
+
+// One call of _slcGetChar and what it must give.
+struct CharStep {
+    int plain;
+    int ch;
+    int line;
+    int col;
+};
+
+TEST(SlipTokens, GetCharFoldsBlankRunsOnlyInPlainMode) {
+    EXPECT_EQ(_slcGetChar(nullptr, 0, nullptr, nullptr), 0);
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs("a  \tb\"\t \nc", f);
+    rewind(f);
+    const CharStep steps[] = {
+        {1, 'a', 1, 1},
+        {1, ' ', 1, 2},    // two blanks and a tab: one space, the tab goes to column 8
+        {1, 'b', 1, 9},
+        {0, '"', 1, 10},
+        {0, '\t', 1, 11},  // raw: a tab is itself and one column
+        {0, ' ', 1, 12},
+        {1, ' ', 1, 13},   // the line end arrives as a blank; the run crosses the line
+        {1, 'c', 2, 1},
+        {1, -1, 2, 1},     // the end leaves the outputs as they were
+        {0, -1, 2, 1},
+    };
+    int line = 0, col = 0;
+    for (const CharStep &s : steps) {
+        int ch = _slcGetChar(f, s.plain, &line, &col);
+        EXPECT_EQ(ch, s.ch) << s.line << ":" << s.col;
+        EXPECT_EQ(line, s.line) << static_cast<char>(s.ch);
+        EXPECT_EQ(col, s.col) << static_cast<char>(s.ch);
+    }
+    // Positions are optional, and a reset starts over at line 1.
+    rewind(f);
+    EXPECT_EQ(_slcGetChar(nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(_slcGetChar(f, 1, nullptr, nullptr), 'a');
+    EXPECT_EQ(_slcGetChar(f, 1, &line, nullptr), ' ');
+    EXPECT_EQ(line, 1);
+    fclose(f);
 }
 
 }  // namespace
