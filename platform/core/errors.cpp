@@ -15,38 +15,9 @@ struct CodeText {
 };
 
 const CodeText kTexts[] = {
-    {OV_OK, "no error"},
-    {OV_ERROR_FILE_NOT_FOUND, "file not found"},
-    {OV_ERROR_PATH_NOT_FOUND, "path not found"},
-    {OV_ERROR_TOO_MANY_HANDLES, "too many open handles"},
-    {OV_ERROR_ACCESS_DENIED, "access denied"},
-    {OV_ERROR_INVALID_HANDLE, "invalid handle"},
-    {OV_ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
-    {OV_ERROR_NOT_READY, "device not ready"},
-    {OV_ERROR_WRITE_FAULT, "write fault"},
-    {OV_ERROR_READ_FAULT, "read fault"},
-    {OV_ERROR_GENERAL_FAILURE, "general failure"},
-    {OV_ERROR_SHARING_VIOLATION, "sharing violation"},
-    {OV_ERROR_NOT_SUPPORTED, "not supported"},
-    {OV_ERROR_INVALID_PARAMETER, "invalid parameter"},
-    {OV_ERROR_INTERRUPTED, "interrupted"},
-    {OV_ERROR_OWNER_DIED, "owner of the semaphore died"},
-    {OV_ERROR_BROKEN_PIPE, "broken pipe"},
-    {OV_ERROR_OPEN_FAILED, "open failed"},
-    {OV_ERROR_BUFFER_OVERFLOW, "buffer overflow"},
-    {OV_ERROR_INVALID_NAME, "invalid name"},
-    {OV_ERROR_NAME_TOO_LONG, "name too long"},
-    {OV_ERROR_NO_DATA, "no data"},
-    {OV_ERROR_MORE_DATA, "more data"},
-    {OV_ERROR_DUPLICATE_NAME, "duplicate name"},
-    {OV_ERROR_NOT_OWNER, "not the owner"},
-    {OV_ERROR_TOO_MANY_POSTS, "too many posts"},
-    {OV_ERROR_ALREADY_POSTED, "already posted"},
-    {OV_ERROR_ALREADY_RESET, "already reset"},
-    {OV_ERROR_SEM_BUSY, "semaphore busy"},
-    {OV_ERROR_TIMEOUT, "timed out"},
-    {OV_ERROR_CORRUPT, "object corrupt"},
-    {OV_ERROR_LOCKED, "locked"},
+#define OV_ERROR_TEXT_ENTRY(name, value, text) {name, text},
+    OV_ERROR_TABLE(OV_ERROR_TEXT_ENTRY)
+#undef OV_ERROR_TEXT_ENTRY
 };
 
 struct ErrnoCode {
@@ -91,6 +62,14 @@ extern "C" const char *ovErrorText(OvRc rc) {
         }
     }
     return "unknown error";
+}
+
+extern "C" unsigned ovErrorCount(void) {
+    return sizeof kTexts / sizeof kTexts[0];
+}
+
+extern "C" OvRc ovErrorCodeAt(unsigned index) {
+    return index < ovErrorCount() ? kTexts[index].rc : static_cast<OvRc>(OV_OK);
 }
 
 extern "C" OvRc ovErrorFromErrno(int err) {

@@ -20,24 +20,30 @@ namespace {
 
 // ---- error codes ----
 
-TEST(CoreErrors, EveryCodeHasItsOwnText) {
-    const OvRc codes[] = {
-        OV_OK, OV_ERROR_FILE_NOT_FOUND, OV_ERROR_PATH_NOT_FOUND, OV_ERROR_TOO_MANY_HANDLES,
-        OV_ERROR_ACCESS_DENIED, OV_ERROR_INVALID_HANDLE, OV_ERROR_NOT_ENOUGH_MEMORY, OV_ERROR_NOT_READY,
-        OV_ERROR_WRITE_FAULT, OV_ERROR_READ_FAULT, OV_ERROR_SHARING_VIOLATION, OV_ERROR_NOT_SUPPORTED,
-        OV_ERROR_INVALID_PARAMETER, OV_ERROR_INTERRUPTED, OV_ERROR_OWNER_DIED, OV_ERROR_BROKEN_PIPE,
-        OV_ERROR_OPEN_FAILED, OV_ERROR_BUFFER_OVERFLOW, OV_ERROR_INVALID_NAME, OV_ERROR_NAME_TOO_LONG,
-        OV_ERROR_NO_DATA, OV_ERROR_MORE_DATA, OV_ERROR_DUPLICATE_NAME, OV_ERROR_NOT_OWNER,
-        OV_ERROR_TOO_MANY_POSTS, OV_ERROR_ALREADY_POSTED, OV_ERROR_ALREADY_RESET, OV_ERROR_SEM_BUSY,
-        OV_ERROR_TIMEOUT, OV_ERROR_CORRUPT, OV_ERROR_LOCKED, OV_ERROR_GENERAL_FAILURE,
-    };
-    std::set<std::string> seen;
-    for (OvRc rc : codes) {
+// The codes the spooler boundary passes on unchanged keep their values.
+static_assert(OV_OK == 0 && OV_ERROR_INVALID_PARAMETER == 87 && OV_ERROR_MORE_DATA == 234);
+
+TEST(CoreErrors, TheTableHoldsDistinctCodesWithDistinctTexts) {
+    std::set<OvRc> codes;
+    std::set<std::string> texts;
+    ASSERT_GT(ovErrorCount(), 0u);
+    for (unsigned i = 0; i < ovErrorCount(); ++i) {
+        OvRc rc = ovErrorCodeAt(i);
         std::string text = ovErrorText(rc);
+        EXPECT_TRUE(codes.insert(rc).second) << "code listed twice: " << rc;
         EXPECT_NE(text, "unknown error") << rc;
-        EXPECT_TRUE(seen.insert(text).second) << "text shared by " << rc << ": " << text;
+        EXPECT_FALSE(text.empty()) << rc;
+        EXPECT_TRUE(texts.insert(text).second) << "text shared by " << rc << ": " << text;
     }
+    EXPECT_EQ(codes.count(OV_OK), 1u);
+    EXPECT_EQ(codes.count(OV_ERROR_INVALID_PARAMETER), 1u);
+    EXPECT_EQ(codes.count(OV_ERROR_MORE_DATA), 1u);
+    EXPECT_EQ(ovErrorCodeAt(ovErrorCount()), static_cast<OvRc>(OV_OK));
     EXPECT_STREQ(ovErrorText(4242), "unknown error");
+    // Every errno value maps to a code of the table.
+    for (int err = -1; err < 200; ++err) {
+        EXPECT_EQ(codes.count(ovErrorFromErrno(err)), 1u) << "errno " << err;
+    }
 }
 
 TEST(CoreErrors, ErrnoMapping) {
