@@ -3,10 +3,14 @@
 // scratch, the same packet parsed and freed, and, as the limit, a plain copy
 // of its octets. The encoder alone (records made once, encoded again and
 // again) shows how much of a build is the encoding and how much the heap
-// records every var bind consists of.
+// records every var bind consists of. The allocations alone are the floor of
+// the other two: the heap blocks a build (a node, its object identifier and
+// its value per var bind) and a parse (those, a header and a body) must make,
+// of the same sizes, made and freed with nothing else done.
 #include "dpi_internal.h"
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -15,14 +19,18 @@ namespace {
 
 constexpr int kBinds = 10;
 
+const char *const kOids[kBinds] = {
+    "1.3.6.1.2.1.2.2.1.1.1",  "1.3.6.1.2.1.2.2.1.2.1",  "1.3.6.1.2.1.2.2.1.3.1",
+    "1.3.6.1.2.1.2.2.1.5.1",  "1.3.6.1.2.1.2.2.1.10.1", "1.3.6.1.2.1.2.2.1.16.1",
+    "1.3.6.1.2.1.4.20.1.1.1", "1.3.6.1.2.1.1.5.0",      "1.3.6.1.2.1.1.3.0",
+    "1.3.6.1.2.1.1.6.0",
+};
+// Value lengths of the var binds below, in order.
+const size_t kValueLens[kBinds] = {4, 4, 4, 4, 4, 4, 4, 11, 4, 9};
+
 // Builds the RESPONSE: integers, counters, an address and texts.
 unsigned char *buildResponse() {
-    static const char *const oids[kBinds] = {
-        "1.3.6.1.2.1.2.2.1.1.1",  "1.3.6.1.2.1.2.2.1.2.1",  "1.3.6.1.2.1.2.2.1.3.1",
-        "1.3.6.1.2.1.2.2.1.5.1",  "1.3.6.1.2.1.2.2.1.10.1", "1.3.6.1.2.1.2.2.1.16.1",
-        "1.3.6.1.2.1.4.20.1.1.1", "1.3.6.1.2.1.1.5.0",      "1.3.6.1.2.1.1.3.0",
-        "1.3.6.1.2.1.1.6.0",
-    };
+    const char *const *oids = kOids;
     const uint32_t one = 1, six = 6, speed = 10000000, in = 123456789, out = 987654321;
     const unsigned char addr[4] = {127, 0, 0, 1};
     snmp_dpi_set_packet *l = mkDPIset(oids[0], SNMP_TYPE_NUMBER, 4, &one);
@@ -73,6 +81,41 @@ void BM_ParseAndFreeResponse10(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseAndFreeResponse10);
+
+// The heap blocks of the 10 var binds (node, object identifier, value), made
+// in list order and freed in list order, as a build or a parse and its
+// fDPIparse do; withRecords adds the header and body records a parse returns.
+void allocationsOnly(benchmark::State &state, bool withRecords) {
+    for (auto _ : state) {
+        void *hdr = nullptr;
+        void *body = nullptr;
+        if (withRecords) {
+            hdr = calloc(1, sizeof(snmp_dpi_hdr));
+            body = calloc(1, sizeof(snmp_dpi_resp_packet));
+        }
+        void *blocks[kBinds][3];
+        for (int i = 0; i < kBinds; i++) {
+            blocks[i][0] = calloc(1, sizeof(snmp_dpi_set_packet));
+            blocks[i][1] = malloc(strlen(kOids[i]) + 1);
+            blocks[i][2] = malloc(kValueLens[i]);
+        }
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 0; i < kBinds; i++) {
+            free(blocks[i][1]);
+            free(blocks[i][2]);
+            free(blocks[i][0]);
+        }
+        free(body);
+        free(hdr);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_AllocationsOfBuild10(benchmark::State &state) { allocationsOnly(state, false); }
+BENCHMARK(BM_AllocationsOfBuild10);
+
+void BM_AllocationsOfParse10(benchmark::State &state) { allocationsOnly(state, true); }
+BENCHMARK(BM_AllocationsOfParse10);
 
 void BM_CopyResponse10(benchmark::State &state) {
     const std::vector<unsigned char> packet = builtOctets();

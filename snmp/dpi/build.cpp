@@ -1,7 +1,9 @@
 // The packet builders: REGISTER (through mkMIBquery), RESPONSE and TRAP.
 //
-// Each builds a header and body, encodes them and frees them again with
-// fDPIparse, so a var-bind list handed in is freed on every path.
+// REGISTER builds a header and body on the heap, encodes them and frees them
+// again with fDPIparse. RESPONSE and TRAP records exist only inside their
+// call, so they live on the stack: only the var-bind list handed in is on
+// the heap, and it is freed on every path.
 #include "dpi_internal.h"
 
 #include <stdio.h>
@@ -17,40 +19,28 @@ unsigned char *encodeAndFree(snmp_dpi_hdr *hdr) {
     return packet;
 }
 
-// A header of packet_type whose body is a zero-filled record of bodySize
-// octets; NULL (nothing left allocated) when memory runs out.
-snmp_dpi_hdr *newPacket(int packet_type, size_t bodySize) {
-    snmp_dpi_hdr *hdr = dpiNewHeader(packet_type);
-    if (hdr == nullptr) {
-        return nullptr;
-    }
-    hdr->packet_body = dpiCalloc(bodySize);
-    if (hdr->packet_body == nullptr) {
-        free(hdr);
-        return nullptr;
-    }
-    return hdr;
+// Encodes a packet of packet_type whose body record is on the caller's stack,
+// then frees the var-bind list it carries (the caller's records stay).
+unsigned char *encodeOnStack(int packet_type, void *body, snmp_dpi_set_packet *list) {
+    snmp_dpi_hdr hdr;
+    dpiInitHeader(&hdr, packet_type);
+    hdr.packet_body = body;
+    unsigned char *packet = cDPIpacket(&hdr);
+    dpiFreeList(list);
+    return packet;
 }
 
 unsigned char *buildTrap(int generic, int specific, snmp_dpi_set_packet *info,
                          const char *enterprise) {
-    snmp_dpi_hdr *hdr = newPacket(SNMP_DPI_TRAP, sizeof(snmp_dpi_trap_packet));
-    if (hdr == nullptr) {
-        dpiFreeList(info);
-        return nullptr;
-    }
-    snmp_dpi_trap_packet *trap = static_cast<snmp_dpi_trap_packet *>(hdr->packet_body);
-    trap->generic = (uint32_t)generic;
-    trap->specific = (uint32_t)specific;
-    trap->info = info;
-    if (enterprise != nullptr && enterprise[0] != '\0') {
-        trap->enterprise = dpiCopyText(enterprise);
-        if (trap->enterprise == nullptr) {
-            fDPIparse(hdr);
-            return nullptr;
-        }
-    }
-    return encodeAndFree(hdr);
+    snmp_dpi_trap_packet trap;
+    memset(&trap, 0, sizeof trap);
+    trap.generic = (uint32_t)generic;
+    trap.specific = (uint32_t)specific;
+    trap.info = info;
+    // The record lives no longer than the caller's text: no copy is needed.
+    // An empty text is encoded like none.
+    trap.enterprise = const_cast<char *>(enterprise);
+    return encodeOnStack(SNMP_DPI_TRAP, &trap, info);
 }
 
 }  // namespace
@@ -106,15 +96,11 @@ extern "C" unsigned char *mkDPIregister(const char *oid_name) {
 }
 
 extern "C" unsigned char *mkDPIresponse(int ret_code, snmp_dpi_set_packet *ret_data) {
-    snmp_dpi_hdr *hdr = newPacket(SNMP_DPI_RESPONSE, sizeof(snmp_dpi_resp_packet));
-    if (hdr == nullptr) {
-        dpiFreeList(ret_data);
-        return nullptr;
-    }
-    snmp_dpi_resp_packet *resp = static_cast<snmp_dpi_resp_packet *>(hdr->packet_body);
-    resp->ret_code = (uint8_t)ret_code;
-    resp->ret_data = ret_data;
-    return encodeAndFree(hdr);
+    snmp_dpi_resp_packet resp;
+    memset(&resp, 0, sizeof resp);
+    resp.ret_code = (uint8_t)ret_code;
+    resp.ret_data = ret_data;
+    return encodeOnStack(SNMP_DPI_RESPONSE, &resp, ret_data);
 }
 
 extern "C" unsigned char *mkDPItrap(int generic, int specific, snmp_dpi_set_packet *info) {

@@ -69,7 +69,9 @@ inline uint32_t dpiGetU32(const unsigned char *p) {
 
 // ---- records.cpp: record creation and release --------------------------------
 
-// Header creation shared by every builder: zero-filled, version 2.1 release 1.
+// Header creation shared by every builder: zero-filled, version 2.1 release 1,
+// in place (a header on the stack) or on the heap (NULL when memory runs out).
+void dpiInitHeader(snmp_dpi_hdr *hdr, int packet_type);
 snmp_dpi_hdr *dpiNewHeader(int packet_type);
 // Heap copy of a text; NULL for a NULL text or when memory runs out.
 char *dpiCopyText(const char *text);

@@ -91,15 +91,20 @@ extern "C" int cDPIset(snmp_dpi_set_packet *list) {
             dpiError("cDPIset: Invalid packet, integer length %d\n", vb->value_len);
             return -1;
         }
-        // One bounds check for the whole var bind: text, type, length, value.
-        const size_t textLen = strlen(vb->object_id) + 1;
-        const size_t size = textLen + kVarBindFixed + vb->value_len;
-        if (size > sizeof dpiPacketBuffer - dpiWritePos) {
+        // The text is measured while it is copied, bounded by the room left;
+        // then one bounds check for the rest: type, length, value.
+        unsigned char *out = dpiPacketBuffer + dpiWritePos;
+        const size_t room = sizeof dpiPacketBuffer - dpiWritePos;
+        unsigned char *end = static_cast<unsigned char *>(memccpy(out, vb->object_id, '\0', room));
+        if (end == nullptr) {
             return -1;
         }
-        unsigned char *out = dpiPacketBuffer + dpiWritePos;
-        memcpy(out, vb->object_id, textLen);
-        out += textLen;
+        const size_t textLen = (size_t)(end - out);
+        const size_t size = textLen + kVarBindFixed + vb->value_len;
+        if (size > room) {
+            return -1;
+        }
+        out = end;
         out[0] = vb->type;
         out[1] = (unsigned char)(vb->value_len >> 8);
         out[2] = (unsigned char)vb->value_len;

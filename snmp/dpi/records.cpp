@@ -6,13 +6,18 @@
 #include <stdlib.h>
 #include <string.h>
 
+void dpiInitHeader(snmp_dpi_hdr *hdr, int packet_type) {
+    memset(hdr, 0, sizeof *hdr);
+    hdr->proto_major = SNMP_DPI_PROTOCOL_MAJOR;
+    hdr->proto_minor = SNMP_DPI_PROTOCOL_MINOR;
+    hdr->proto_release = SNMP_DPI_PROTOCOL_RELEASE;
+    hdr->packet_type = (uint8_t)packet_type;
+}
+
 snmp_dpi_hdr *dpiNewHeader(int packet_type) {
-    snmp_dpi_hdr *hdr = static_cast<snmp_dpi_hdr *>(dpiCalloc(sizeof(snmp_dpi_hdr)));
+    snmp_dpi_hdr *hdr = static_cast<snmp_dpi_hdr *>(dpiMalloc(sizeof(snmp_dpi_hdr)));
     if (hdr != nullptr) {
-        hdr->proto_major = SNMP_DPI_PROTOCOL_MAJOR;
-        hdr->proto_minor = SNMP_DPI_PROTOCOL_MINOR;
-        hdr->proto_release = SNMP_DPI_PROTOCOL_RELEASE;
-        hdr->packet_type = (uint8_t)packet_type;
+        dpiInitHeader(hdr, packet_type);
     }
     return hdr;
 }

@@ -44,17 +44,21 @@ snmp_dpi_set_packet *listOutsideFaults() {
     return l;
 }
 
+// Each builder against a failure of each of its allocations in turn; the
+// count is how many it makes. RESPONSE and TRAP keep their records on the
+// stack, so a list handed to them is all they have on the heap.
 TEST(DpiFaults, BuildersFreeWhatTheyAreHanded) {
     struct Case {
         const char *title;
         std::function<unsigned char *()> build;
+        int allocations;
     } const cases[] = {
-        {"response", [] { return mkDPIresponse(0, listOutsideFaults()); }},
-        {"trap", [] { return mkDPItrap(6, 1, listOutsideFaults()); }},
-        {"trape", [] { return mkDPItrape(6, 1, listOutsideFaults(), "1.3.6.1.4.1.2"); }},
-        {"register", [] { return mkDPIregister("1.3.6.1.4.1.2."); }},
-        {"get next", [] { return mkMIBquery(SNMP_DPI_GET_NEXT, "1.1", "1.", 0, 0, nullptr); }},
-        {"set", [] { return mkMIBquery(SNMP_DPI_SET, "1.1", nullptr, SNMP_TYPE_TEXT, 1, "t"); }},
+        {"response", [] { return mkDPIresponse(0, listOutsideFaults()); }, 0},
+        {"trap", [] { return mkDPItrap(6, 1, listOutsideFaults()); }, 0},
+        {"trape", [] { return mkDPItrape(6, 1, listOutsideFaults(), "1.3.6.1.4.1.2"); }, 0},
+        {"register", [] { return mkDPIregister("1.3.6.1.4.1.2."); }, 3},
+        {"get next", [] { return mkMIBquery(SNMP_DPI_GET_NEXT, "1.1", "1.", 0, 0, nullptr); }, 4},
+        {"set", [] { return mkMIBquery(SNMP_DPI_SET, "1.1", nullptr, SNMP_TYPE_TEXT, 1, "t"); }, 4},
     };
     for (const Case &c : cases) {
         const Bytes whole = built(c.build());
@@ -68,7 +72,7 @@ TEST(DpiFaults, BuildersFreeWhatTheyAreHanded) {
                     EXPECT_EQ(got, whole) << c.title;
                 }
             });
-        EXPECT_GT(faults, 0) << c.title;
+        EXPECT_EQ(faults, c.allocations) << c.title;
     }
 }
 
