@@ -1,8 +1,10 @@
-// dkshell's own command line: help, version, usage errors that name what is
-// wrong (exit 2), failures that name the object and the cause (exit 1); a
-// new object that opens at once with its pages' defaults; and the sample
-// settings scripts shipped with the kit, run as a user would run them.
+// dkshell's own command line and the terminal launchers': help, version,
+// usage errors that name what is wrong (exit 2), failures that name the
+// object and the cause; a new object that opens at once with its pages'
+// defaults; the windowed Telnet client without a terminal window program;
+// and the sample settings scripts shipped with the kit.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "desktop_fixture.h"
 
@@ -122,6 +124,68 @@ TEST_F(DkshellCli, ShippedSampleScriptsFillInThePages) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("103 entry    on  focus \"\""), std::string::npos) << r.out;
     EXPECT_EQ(parameters(id), " -k 1 127.0.0.1");
+}
+
+TEST_F(DkshellCli, LaunchersAnswerHelpVersionAndBadWords) {
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+        const char *out;    // start of standard output ("" none)
+        const char *err;    // first line of standard error, after "NAME: "
+    } cases[] = {
+        {{"--help"}, 0, "usage: ", ""},
+        {{"--version"}, 0, "", ""},
+        {{"-x"}, 2, "", "unknown option -x"},
+        {{"-p"}, 2, "", "option -p needs a value"},
+        {{"-p", "-s", "h"}, 2, "", "option -p needs a value"},
+        {{"hostA", "hostB"}, 2, "", "unexpected argument hostB (the host is hostA)"},
+    };
+    for (const char *name : {"HOSTTERM.EXE", "HOSTTERMW.EXE", "BLOCKTERM.EXE", "BLOCKTERMW.EXE"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.args[0]);
+            std::vector<std::string> argv = {ovBin(name)};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            OvRunResult r = ovRun(argv, "", {"DISPLAY"}, 30);
+            EXPECT_EQ(r.exitCode, c.rc) << r.err;
+            if (c.args[0] == "--version") {
+                EXPECT_EQ(r.out.rfind(std::string(name) + " (Orvane network kit) ", 0), 0u) << r.out;
+            } else {
+                EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+            }
+            if (c.rc == 0) {
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(firstLine(r.err), std::string(name) + ": " + c.err);
+                EXPECT_NE(r.err.find("\nusage: " + std::string(name)), std::string::npos);
+            }
+        }
+        // The help says what is started and how.
+        OvRunResult r = ovRun({ovBin(name), "--help"}, "", {}, 30);
+        EXPECT_NE(r.out.find("Starts "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string(name).rfind("HOST", 0) == 0 ? "telnet" : "3270"), std::string::npos);
+    }
+}
+
+TEST_F(DkshellCli, WindowedTelnetRunsInTheConsoleWithoutAWindow) {
+    std::string record = path("args.txt");
+    std::string rec = writeFile("rec.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n");
+    chmod(rec.c_str(), 0755);
+    struct Case {
+        const char *display, *xterm, *why;
+    } cases[] = {
+        {"DISPLAY=:71", "HOSTTERM_XTERM=no-such-terminal",
+         "no terminal window program no-such-terminal on PATH (install xterm, or name one in HOSTTERM_XTERM)"},
+        {"DISPLAY", "HOSTTERM_XTERM", "no display (DISPLAY is not set)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        unlink(record.c_str());
+        OvRunResult r = ovRun({ovBin("HOSTTERMW.EXE"), "-p", "23", "hostA"}, "",
+                              {c.display, c.xterm, "HOSTTERM_CLIENT=" + rec}, 30);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, std::string("HOSTTERMW.EXE: ") + c.why + "; the session runs in this console\n");
+        EXPECT_EQ(ovReadFile(record), "hostA\n23\n");
+    }
 }
 
 }  // namespace

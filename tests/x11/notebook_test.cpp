@@ -2,6 +2,8 @@
 // TN3270 object, pages filled in with key presses and clicks, the notebook
 // closed from its title bar, and the program details read back with
 // `dkshell show`.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -228,6 +230,26 @@ TEST_F(NotebookX11, PagesArePlacedAsTheirTemplates) {
     EXPECT_TRUE(d.ctl(200, 201)->vbar);
     ASSERT_TRUE(closeNotebook());
     ASSERT_EQ(finish(), 0) << programErr();
+}
+
+// A windowed Telnet object opened on a real screen: HOSTTERMW.EXE runs the
+// client in a real terminal window (xterm); the client here records its
+// arguments and the terminal window's own variables.
+TEST_F(NotebookX11, OpenedTelnetObjectRunsItsClientInATerminalWindow) {
+    OV_REQUIRE(ovRun({"sh", "-c", "command -v xterm"}).exitCode == 0, "xterm");
+    std::string id = makeObject("Telnet", "HOSTLINK", "Windowed");
+    ASSERT_EQ(dkshell({"settings", id, writeFile("host.txt", "type 103 hostW\ntype 127 2323\n")}).exitCode, 0);
+    std::string record = path("client.txt");
+    std::string rec = writeFile("rec.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" \"WINDOWID=${WINDOWID:+set}\" > '" +
+                                              record + "'\n");
+    chmod(rec.c_str(), 0755);
+    start({ovBin("dkshell"), "open", id}, {"PATH=" + ovBin("dkshell").substr(0, ovBin("dkshell").rfind('/')) + ":" +
+                                                   std::string(getenv("PATH") != nullptr ? getenv("PATH") : ""),
+                                           "HOSTTERM_CLIENT=" + rec, "HOSTTERM_XTERM"});
+    EXPECT_EQ(finish(30000), 0) << programErr();
+    // No word from the launcher: the window opened (xterm may warn of fonts).
+    EXPECT_EQ(programErr().find("HOSTTERMW.EXE"), std::string::npos) << programErr();
+    EXPECT_EQ(ovReadFile(record), "hostW\n2323\nWINDOWID=set\n");
 }
 
 }  // namespace

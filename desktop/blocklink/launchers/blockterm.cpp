@@ -17,7 +17,8 @@
 //   -p PORT             -port PORT
 //   HOST                the host to connect to, last
 // The client is executed directly, never through a command interpreter,
-// and each value is one argument of its own.
+// and each value is one argument of its own. A word that is none of these
+// options is a usage error (exit 2); --help says what is started and how.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "blocklink_internal.h"
+#include "launchargs.h"
 
 namespace {
 
@@ -39,6 +41,30 @@ constexpr const char *kSelf = "BLOCKTERM.EXE";
 constexpr const char *kClient = "c3270";
 constexpr const char *kOverride = "BLOCKTERM_CLIENT";
 #endif
+
+#define BT_OPTIONS "[-t TITLE] [-ext] [-b] [-nb] [-tx NAME] [-ew] [-cols N -rows N] [-p PORT] [HOST]\n"
+#define BT_DETAILS \
+    "  -ext       extended data stream (model 3279-N-E); -cols/-rows pick the model\n" \
+    "             (24x80 2, 32x80 3, 43x80 4, 27x132 5; others -oversize)\n" \
+    "  -tx NAME   code page NAME (-codepage); -b alone: the bracket code page\n" \
+    "  -p PORT    remote port (-port)\n" \
+    "Exit status: the client's; 127 when it cannot be started; 2 for a bad command line.\n"
+#ifdef BLOCKTERM_WINDOWED
+const char kUsage[] =
+    "usage: BLOCKTERMW.EXE " BT_OPTIONS
+    "Starts the 3270 client x3270 (or $BLOCKTERMW_CLIENT) on HOST in a window of its own\n"
+    "(it needs DISPLAY).\n"
+    "  -t TITLE   the window's title (-title); -nb a visual bell; -ew a window of fixed size\n" BT_DETAILS;
+#else
+const char kUsage[] =
+    "usage: BLOCKTERM.EXE " BT_OPTIONS
+    "Starts the 3270 client c3270 (or $BLOCKTERM_CLIENT) on HOST in this console.\n"
+    "  -t, -nb, -ew are read and belong to the windowed client\n" BT_DETAILS;
+#endif
+
+const DkLaunchOption kOptions[] = {
+    {"-t", 1}, {"-ext", 0}, {"-b", 0}, {"-nb", 0}, {"-tx", 1}, {"-ew", 0}, {"-cols", 1}, {"-rows", 1}, {"-p", 1},
+};
 
 struct Model {
     int32_t rows, cols;
@@ -63,6 +89,10 @@ void add(Args *a, const char *arg) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    int bad = dkLaunchCheckArgs(kSelf, kUsage, argc, argv, kOptions, sizeof kOptions / sizeof kOptions[0]);
+    if (bad != 0) {
+        return bad;
+    }
     TN3270Data t;
     memset(&t, 0, sizeof t);
     const char *title = nullptr;
@@ -77,6 +107,11 @@ int main(int argc, char **argv) {
     const char *client = getenv(kOverride);
     if (client == nullptr || client[0] == '\0') {
         client = kClient;
+        const char *display = getenv("DISPLAY");
+        if (kWindowed && (display == nullptr || display[0] == '\0')) {
+            fprintf(stderr, "%s: cannot start %s: no display (DISPLAY is not set)\n", kSelf, client);
+            return 127;
+        }
     }
     Args a = {{nullptr}, 0};
     add(&a, client);

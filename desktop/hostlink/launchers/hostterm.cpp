@@ -2,7 +2,8 @@
 // starts. Both read the object's parameter string (already split into
 // arguments by the shell) and run a real Telnet client program on the host:
 // HOSTTERM.EXE in the console it was started from, HOSTTERMW.EXE in a
-// terminal window of its own when a display exists (else in the console).
+// terminal window of its own when a display exists (else, and when no
+// terminal window program is installed, in the console, saying why).
 //
 //   -s            text session (taken, nothing more to do)
 //   -k N          country keyboard (the client uses the console's own)
@@ -10,6 +11,7 @@
 //   -d FILE       trace file: handed to the client as its trace file
 //   -c NAME       code-page translation table (the client's own is used)
 //   -f NAME       client configuration file (the client's own is used)
+//   -t NAME       terminal type (the console's own is used)
 //   -p PORT       remote port
 //   -w COLS -h ROWS  screen size: window geometry, and COLUMNS/LINES
 //   -e A=1;B=2    environment settings exported to the client
@@ -26,6 +28,8 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "launchargs.h"
 
 #ifndef HT_WINDOWED
 #define HT_WINDOWED 0
@@ -44,6 +48,34 @@ struct Options {
 };
 
 const char *const kName = HT_WINDOWED ? "HOSTTERMW.EXE" : "HOSTTERM.EXE";
+
+#define HT_OPTIONS \
+    "[-s] [-k N] [-l LOG] [-d TRACE] [-c TABLE] [-f FILE] [-t TYPE] [-p PORT] [-w COLS -h ROWS]\n" \
+    "       [-e NAME=VALUE;...] [HOST]\n"
+#define HT_DETAILS \
+    "  -l LOG     log the start and end of the session to LOG\n" \
+    "  -d TRACE   the client's trace file (its -n option)\n" \
+    "  -p PORT    remote port; -w/-h set COLUMNS and LINES (and the window size)\n" \
+    "  -e ...     settings exported to the client's environment\n" \
+    "  -s, -k, -c, -f, -t are read and left to the client's own defaults.\n" \
+    "The client is $HOSTTERM_CLIENT (default telnet), run as: CLIENT [-n TRACE] [HOST [PORT]].\n" \
+    "Exit status: the client's; 127 when it cannot be started; 2 for a bad command line.\n"
+#if HT_WINDOWED
+const char kUsage[] =
+    "usage: HOSTTERMW.EXE " HT_OPTIONS
+    "Starts a Telnet client on HOST in a terminal window of its own: $HOSTTERM_XTERM\n"
+    "(default xterm) when DISPLAY is set; without a display, or when the terminal\n"
+    "window program is not installed, in this console.\n" HT_DETAILS;
+#else
+const char kUsage[] =
+    "usage: HOSTTERM.EXE " HT_OPTIONS
+    "Starts a Telnet client on HOST in this console.\n" HT_DETAILS;
+#endif
+
+const DkLaunchOption kOptions[] = {
+    {"-s", 0}, {"-k", 1}, {"-l", 1}, {"-d", 1}, {"-c", 1}, {"-f", 1},
+    {"-t", 1}, {"-p", 1}, {"-w", 1}, {"-h", 1}, {"-e", 1},
+};
 
 int parse(int argc, char **argv, Options *o) {
     for (int i = 1; i < argc; ++i) {
@@ -122,9 +154,35 @@ bool digitsOnly(const char *s) {
     return true;
 }
 
+// Whether the session gets a window of its own: a display, and a terminal
+// window program to draw it. Without either the session runs in the
+// console the launcher was started from, and says why.
+bool useWindow(const char *xterm) {
+    if (!HT_WINDOWED) {
+        return false;
+    }
+    const char *display = getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        fprintf(stderr, "%s: no display (DISPLAY is not set); the session runs in this console\n", kName);
+        return false;
+    }
+    if (!dkLaunchFindProgram(xterm)) {
+        fprintf(stderr,
+                "%s: no terminal window program %s on PATH (install xterm, or name one in HOSTTERM_XTERM); "
+                "the session runs in this console\n",
+                kName, xterm);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    int bad = dkLaunchCheckArgs(kName, kUsage, argc, argv, kOptions, sizeof kOptions / sizeof kOptions[0]);
+    if (bad != 0) {
+        return bad;
+    }
     Options o;
     parse(argc, argv, &o);
     if (o.environment != nullptr) {
@@ -143,8 +201,7 @@ int main(int argc, char **argv) {
     if (xterm == nullptr || xterm[0] == '\0') {
         xterm = "xterm";
     }
-    const char *display = getenv("DISPLAY");
-    bool window = HT_WINDOWED && display != nullptr && display[0] != '\0';
+    bool window = useWindow(xterm);
 
     const char *args[16];
     int n = 0;
