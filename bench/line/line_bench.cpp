@@ -23,11 +23,45 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <thread>
 #include <unistd.h>
 #include <utmp.h>
 
 namespace {
+
+// The child of the round in progress (linetalk or cat), ended with the bench
+// when it is interrupted so that none is left behind on its pseudo-terminals:
+// asked to end, given up to 5 seconds (linetalk hands its line back first),
+// then killed.
+volatile sig_atomic_t gChild = 0;
+
+void onSignal(int sig) {
+    pid_t pid = static_cast<pid_t>(gChild);
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        const timespec slice = {0, 10 * 1000 * 1000};
+        int i = 0;
+        while (waitpid(pid, nullptr, WNOHANG) == 0 && i++ < 500) {
+            nanosleep(&slice, nullptr);
+        }
+        if (i > 500) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    _exit(128 + sig);
+}
+
+pid_t startChild(pid_t pid) {
+    gChild = pid;
+    return pid;
+}
+
+void endChild(pid_t pid, int *status, rusage *ru) {
+    wait4(pid, status, 0, ru);
+    gChild = 0;
+}
 
 double nowSec() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -119,7 +153,7 @@ double cpuOf(const rusage &ru) {
 Result runLinetalk(const std::string &bin, const std::string &screenData, const std::string &keyData) {
     Ptys p;
     p.open();
-    pid_t pid = fork();
+    pid_t pid = startChild(fork());
     if (pid == 0) {
         ::close(p.termMaster);
         login_tty(p.termSlave);
@@ -141,7 +175,7 @@ Result runLinetalk(const std::string &bin, const std::string &screenData, const 
     }
     int status;
     rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    endChild(pid, &status, &ru);
     r.cpu = cpuOf(ru);
     p.close();
     return r;
@@ -155,7 +189,7 @@ double runCat(bool screenDirection, const std::string &data) {
     tcgetattr(p.termSlave, &t);
     cfmakeraw(&t);
     tcsetattr(p.termSlave, TCSANOW, &t);
-    pid_t pid = fork();
+    pid_t pid = startChild(fork());
     if (pid == 0) {
         int line = ::open(p.linePath.c_str(), O_RDWR | O_NOCTTY);
         dup2(screenDirection ? line : p.termSlave, 0);
@@ -167,7 +201,7 @@ double runCat(bool screenDirection, const std::string &data) {
     double rate = screenDirection ? transfer(p.lineMaster, p.termMaster, data)
                                   : transfer(p.termMaster, p.lineMaster, data);
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    endChild(pid, nullptr, nullptr);
     p.close();
     return rate;
 }
@@ -175,6 +209,11 @@ double runCat(bool screenDirection, const std::string &data) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(sig, &sa, nullptr);
+    }
     size_t mb = argc > 1 ? static_cast<size_t>(atoi(argv[1])) : 16;
     int rounds = argc > 2 ? atoi(argv[2]) : 3;
     std::string bin = LINE_BENCH_BIN;
