@@ -101,11 +101,7 @@ extern "C" OvRc ovProfileOpen(const char *path, OvProfile **out) {
     }
     *out = nullptr;
     char file[4096];
-    bool made = false;
-    OvRc rc = ovPrfResolve(path, file, sizeof file, &made);
-    if (rc == OV_OK) {
-        rc = made ? ovPrfMakeParentDir(file) : ovPrfParentExists(file);
-    }
+    OvRc rc = ovPrfPlace(path, true, file, sizeof file);
     if (rc != OV_OK) {
         return rc;
     }

@@ -59,44 +59,35 @@ extern "C" OvRc ovProfilePath(char *out, size_t outSize) {
     return copyOut(out, outSize, base, kUserTail);
 }
 
-OvRc ovPrfResolve(const char *path, char *out, size_t outSize, bool *made) {
-    const char *env = getenv("ORVANE_PROFILE");
-    *made = path == nullptr && (env == nullptr || env[0] == '\0');
-    if (path != nullptr) {
-        return path[0] == '\0' ? static_cast<OvRc>(OV_ERROR_INVALID_PARAMETER) : copyOut(out, outSize, path, "");
-    }
-    return ovProfilePath(out, outSize);
-}
-
-OvRc ovPrfParentExists(const char *path) {
-    char dir[4096];
-    size_t len = strnlen(path, sizeof dir);
-    if (len >= sizeof dir) {
+namespace {
+// The directory part of path into dir ("" for a bare file name, "/" for a
+// file of the root).
+OvRc parentOf(const char *path, char *dir, size_t dirSize) {
+    size_t len = strnlen(path, dirSize);
+    if (len >= dirSize) {
         return OV_ERROR_NAME_TOO_LONG;
     }
     memcpy(dir, path, len + 1);
     char *slash = strrchr(dir, '/');
     if (slash == nullptr) {
-        return OV_OK;  // the current directory
+        dir[0] = '\0';
+    } else {
+        slash[slash == dir ? 1 : 0] = '\0';
     }
-    slash[slash == dir ? 1 : 0] = '\0';
-    struct stat st;
-    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? static_cast<OvRc>(OV_OK)
-                                                      : static_cast<OvRc>(OV_ERROR_PATH_NOT_FOUND);
+    return OV_OK;
 }
 
-OvRc ovPrfMakeParentDir(const char *path) {
-    char dir[4096];
-    size_t len = strnlen(path, sizeof dir);
-    if (len >= sizeof dir) {
-        return OV_ERROR_NAME_TOO_LONG;
-    }
-    memcpy(dir, path, len + 1);
-    char *slash = strrchr(dir, '/');
-    if (slash == nullptr || slash == dir) {
+OvRc parentExists(const char *dir) {
+    struct stat st;
+    return dir[0] == '\0' || (stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) ? static_cast<OvRc>(OV_OK)
+                                                                          : static_cast<OvRc>(OV_ERROR_PATH_NOT_FOUND);
+}
+
+// Makes dir and every missing component (mode 0755).
+OvRc makeDirs(char *dir) {
+    if (dir[0] == '\0' || strcmp(dir, "/") == 0) {
         return OV_OK;  // current directory or the root
     }
-    *slash = '\0';
     // Each prefix in turn, so that every missing component is made.
     for (char *p = dir + 1;; p++) {
         if (*p == '/' || *p == '\0') {
@@ -120,4 +111,26 @@ OvRc ovPrfMakeParentDir(const char *path) {
         }
     }
     return OV_OK;
+}
+}  // namespace
+
+OvRc ovPrfPlace(const char *path, bool makeDir, char *out, size_t outSize) {
+    const char *env = getenv("ORVANE_PROFILE");
+    bool chosen = path == nullptr && (env == nullptr || env[0] == '\0');
+    OvRc rc;
+    if (path != nullptr) {
+        rc = path[0] == '\0' ? static_cast<OvRc>(OV_ERROR_INVALID_PARAMETER) : copyOut(out, outSize, path, "");
+    } else {
+        rc = ovProfilePath(out, outSize);
+    }
+    char dir[4096];
+    if (rc == OV_OK) {
+        rc = parentOf(out, dir, sizeof dir);
+    }
+    if (rc == OV_OK) {
+        // A place the kit chose gets its directory at the first write; one
+        // the user named must exist.
+        rc = chosen ? (makeDir ? makeDirs(dir) : static_cast<OvRc>(OV_OK)) : parentExists(dir);
+    }
+    return rc;
 }

@@ -15,18 +15,11 @@ struct OvProfile {
 // fault for I/O errors.
 OvRc ovPrfRc(int sqliteRc, sqlite3 *db, bool writing);
 
-// The file to open: path itself, or (null) the system profile's path.
-// *made is true when the kit chose the place (no ORVANE_PROFILE, no path),
-// so its directory is the kit's to make; a named place must exist.
-OvRc ovPrfResolve(const char *path, char *out, size_t outSize, bool *made);
-
-// Makes the directory that will hold the file at path (every missing
-// component, mode 0755).
-OvRc ovPrfMakeParentDir(const char *path);
-
-// OV_OK when the directory of path exists, OV_ERROR_PATH_NOT_FOUND when it
-// is missing or not a directory.
-OvRc ovPrfParentExists(const char *path);
+// The file to open into out: path itself, or (null) the system profile's
+// path. The directory of a place the kit chose (no path, no ORVANE_PROFILE)
+// is made when makeDir; a place the user named must have its directory
+// (OV_ERROR_PATH_NOT_FOUND otherwise).
+OvRc ovPrfPlace(const char *path, bool makeDir, char *out, size_t outSize);
 
 // Opens the file at path for reading only (read.cpp): never makes it or its
 // directory. A missing file gives a handle that reads as empty.

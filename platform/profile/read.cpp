@@ -128,10 +128,6 @@ extern "C" OvRc ovProfileOpenRead(const char *path, OvProfile **out) {
     }
     *out = nullptr;
     char file[4096];
-    bool made = false;
-    OvRc rc = ovPrfResolve(path, file, sizeof file, &made);
-    if (rc == OV_OK && !made) {
-        rc = ovPrfParentExists(file);
-    }
+    OvRc rc = ovPrfPlace(path, false, file, sizeof file);
     return rc == OV_OK ? ovPrfOpenRead(file, out) : rc;
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "daemon.h"
@@ -59,33 +60,54 @@ bool tableExists() {
     return true;
 }
 
-// A child that joins and then waits to be killed; returns once it joined.
-pid_t joinedChild(int readyPipe[2], bool hangInsideOpen) {
+// Forks a child that runs body and then waits to be killed; returns once
+// the child said it is ready: body writes one octet to tellFd itself (when it
+// never returns, as a user stuck inside its join), or it is written for it
+// after body succeeded. -1 when the child failed first.
+pid_t startChild(const std::function<bool(int tellFd)> &body) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
     pid_t pid = fork();
     if (pid == 0) {
-        close(readyPipe[0]);
-        Steps steps;
-        DaemonShare share;
-        auto open = hangInsideOpen ? +[](int, void *ctx) -> OvRc {
-            ssize_t ignored = write(*static_cast<int *>(ctx), "j", 1);
-            (void)ignored;
-            pause();  // killed here, behind the gate
-            return OV_OK;
-        }
-                                   : openTable;
-        void *ctx = hangInsideOpen ? static_cast<void *>(&readyPipe[1]) : static_cast<void *>(&steps);
-        if (daemonShareJoin(kTable, &share, open, ctx) != OV_OK) {
+        close(ready[0]);
+        if (!body(ready[1])) {
             _exit(1);
         }
-        ssize_t ignored = write(readyPipe[1], "j", 1);
+        ssize_t ignored = write(ready[1], "r", 1);
         (void)ignored;
         pause();
         _exit(0);
     }
+    close(ready[1]);
     char c = 0;
-    ssize_t n = read(readyPipe[0], &c, 1);
-    (void)n;
+    bool told = pid > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (!told && pid > 0) {
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
     return pid;
+}
+
+// A child that joined the users (or, hangInsideOpen, is killed inside its
+// join, behind the gate).
+pid_t joinedChild(bool hangInsideOpen) {
+    return startChild([hangInsideOpen](int tellFd) {
+        Steps steps;
+        DaemonShare share;
+        if (!hangInsideOpen) {
+            return daemonShareJoin(kTable, &share, openTable, &steps) == OV_OK;
+        }
+        auto stuck = +[](int, void *ctx) -> OvRc {
+            ssize_t ignored = write(*static_cast<int *>(ctx), "j", 1);
+            (void)ignored;
+            pause();
+            return OV_OK;
+        };
+        return daemonShareJoin(kTable, &share, stuck, &tellFd) == OV_OK;
+    });
 }
 
 void killChild(pid_t pid) {
@@ -140,11 +162,8 @@ TEST_F(DaemonShareTest, KilledUsersStopCounting) {
         if (k.parentJoinsFirst) {
             ASSERT_EQ(daemonShareJoin(kTable, &me, openTable, &mine), OV_OK);
         }
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t child = joinedChild(ready, k.hangInsideOpen);
-        close(ready[0]);
-        close(ready[1]);
+        pid_t child = joinedChild(k.hangInsideOpen);
+        ASSERT_GT(child, 0);
         killChild(child);
         if (!k.parentJoinsFirst) {
             // Nobody alive uses the objects: this join is first and takes over.
@@ -167,28 +186,16 @@ TEST_F(DaemonShareTest, ClaimIsExclusiveAndEndsWithItsHolder) {
     ASSERT_EQ(daemonClaim(kTable, &second, nullptr, nullptr), DAEMON_CLAIMED);
     daemonUnclaim(&second);
 
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    pid_t child = startChild([](int) {
         DaemonClaim mine;
-        if (daemonClaim(kTable, &mine, nullptr, nullptr) != DAEMON_CLAIMED) {
-            _exit(1);
-        }
-        ssize_t ignored = write(ready[1], "c", 1);
-        (void)ignored;
-        pause();
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+        return daemonClaim(kTable, &mine, nullptr, nullptr) == DAEMON_CLAIMED;
+    });
+    ASSERT_GT(child, 0);
     EXPECT_EQ(daemonClaim(kTable, &second, &holder, nullptr), DAEMON_RUNNING);
     EXPECT_EQ(holder, child);
     killChild(child);
     EXPECT_EQ(daemonClaim(kTable, &second, nullptr, nullptr), DAEMON_CLAIMED);
     daemonUnclaim(&second);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 TEST_F(DaemonShareTest, PlantedLockFileLinkIsRefused) {
