@@ -16,17 +16,33 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 4000)
 runs=${OV_BENCH_RUNS:-3}
 
+# An interrupt, a termination request or a hang-up ends the run through the
+# EXIT trap, which stops what was started and removes what was made.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
 if [ "${OV_BENCH_INSIDE:-}" != 1 ]; then
   ns="ovbench$$"
+  inner=""
+  leave_namespace() {
+    # The inner run stops its peers and removes its files on its own way out.
+    if [ -n "$inner" ]; then kill "$inner" 2>/dev/null; wait "$inner" 2>/dev/null || true; fi
+    ip netns del "$ns" 2>/dev/null || true
+  }
   ip netns add "$ns" || { echo "bench: cannot make a network namespace (needs root)" >&2; exit 1; }
-  trap 'ip netns del "$ns" 2>/dev/null' EXIT
+  trap leave_namespace EXIT
   ip netns exec "$ns" ip link set lo up
   # Two more interfaces so the interface table has more than one row.
   ip netns exec "$ns" ip link add ovb0 type veth peer name ovb1
   ip netns exec "$ns" ip link set ovb0 up
   ip netns exec "$ns" ip link set ovb1 up
-  OV_BENCH_INSIDE=1 ip netns exec "$ns" "$0" "$bin" "${sizes[@]}"
-  exit $?
+  OV_BENCH_INSIDE=1 ip netns exec "$ns" "$0" "$bin" "${sizes[@]}" &
+  inner=$!
+  rc=0
+  wait "$inner" || rc=$?
+  inner=""
+  exit "$rc"
 fi
 
 work=$(mktemp -d /tmp/mibscan-bench.XXXXXX)
