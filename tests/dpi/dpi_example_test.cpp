@@ -2,7 +2,7 @@
 // (dpiagent): port query over UDP 161, TCP connection, REGISTER, TRAP, and
 // answered GET/GET_NEXT/SET requests, with the library's trace compared octet
 // for octet. Runs in a network namespace of its own (UDP 161).
-#include "dpi_octets.h"
+#include "dpi_responder.h"
 #include "ovtest.h"
 
 #include <arpa/inet.h>
@@ -144,28 +144,9 @@ TEST(DpiExample, RefusedConnectionNamesHostAndPort) {
     close(probe);
     const unsigned port = ntohs(tcp.sin_port);
 
-    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in snmp{};
-    snmp.sin_family = AF_INET;
-    snmp.sin_port = htons(161);
-    snmp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(udp, reinterpret_cast<sockaddr *>(&snmp), sizeof snmp), 0);
-    std::thread agent([udp, port] {
-        pollfd p{udp, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) {
-            return;
-        }
-        unsigned char buf[1024];
-        sockaddr_in from{};
-        socklen_t fl = sizeof from;
-        if (recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fl) > 0) {
-            const Bytes answer = dpiPortAnswer("public", {0x00, (unsigned char)(port >> 8), (unsigned char)port});
-            sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fl);
-        }
-    });
+    Responder agent(1, dpiPortAnswer("public", {0x00, (unsigned char)(port >> 8), (unsigned char)port}));
+    ASSERT_TRUE(agent.bound());
     const OvRunResult r = ovRun({ovBin("dpi_example_subagent"), "127.0.0.1", "public"}, "", {}, 30);
-    agent.join();
-    close(udp);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "dpi_example_subagent: cannot connect to the DPI port of 127.0.0.1 port " +
                          std::to_string(port) +
