@@ -2,11 +2,6 @@
 # orvane-kit_<version>_<arch>.deb, installing below /usr. Included at the end
 # of the top-level CMakeLists.txt, once every target exists.
 
-# The line driver stand-in is installed here, with the units that start it.
-if(TARGET slipd)
-  install(TARGETS slipd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-
 # The X11 renderer is a module found beside liborvane_window.so; in the
 # library directory it carries its name as its soname, as every library there.
 if(TARGET orvane_render_x11)

@@ -234,7 +234,8 @@ TEST_F(PackageTest, ContentsLieBelowUsrWithEveryPart) {
         // programs and daemons
         "usr/bin/confview", "usr/bin/linetalk", "usr/bin/portkeep", "usr/bin/mibscan", "usr/bin/profile",
         "usr/bin/spooler", "usr/bin/dkshell", "usr/bin/reqrelayd", "usr/bin/jobrelayd", "usr/bin/slipd",
-        "usr/bin/HOSTTERM.EXE", "usr/bin/BLOCKTERM.EXE",
+        "usr/bin/HOSTTERM.EXE", "usr/bin/HOSTTERMW.EXE", "usr/bin/BLOCKTERM.EXE", "usr/bin/BLOCKTERMW.EXE",
+        "usr/bin/lpdconfig", "usr/bin/dpiagent", "usr/bin/dpi_example_subagent",
         // libraries and headers
         "usr/lib/libagentlib.so", "usr/lib/libspoolbridge.so", "usr/lib/libhostlink.so",
         "usr/lib/libblocklink.so", "usr/lib/liborvane_window.so", "usr/lib/liborvane_render_x11.so",
@@ -242,7 +243,8 @@ TEST_F(PackageTest, ContentsLieBelowUsrWithEveryPart) {
         // manual pages, help libraries, samples, units, Debian's documents
         "usr/share/man/man1/confview.1.gz", "usr/share/man/man1/mibscan.1.gz", "usr/share/man/man8/jobrelayd.8.gz",
         "usr/share/orvane/SPOOLBRIDGE.HLP", "usr/share/orvane/HOSTLINK.HLP", "usr/share/orvane/BLOCKLINK.HLP",
-        "usr/share/orvane/slip.cfg", "usr/lib/systemd/system/reqrelayd.service",
+        "usr/share/orvane/slip.cfg", "usr/share/orvane/examples/telnet-settings.txt",
+        "usr/lib/systemd/system/reqrelayd.service",
         "usr/lib/systemd/system/jobrelayd@.service", "usr/lib/systemd/system/slipd.service",
         "usr/share/doc/orvane-kit/copyright", "usr/share/doc/orvane-kit/changelog.gz",
     };
@@ -304,6 +306,43 @@ TEST_F(PackageTest, ProgramsRunFromTheTree) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     r = runTree({"dkshell", "create", "Telnet", "Package host"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// Every program of the package has its manual page, which tells its exit
+// status and the environment it reads.
+TEST_F(PackageTest, EveryProgramHasAManualPage) {
+    for (const auto &e : fs::directory_iterator(inTree("usr/bin"))) {
+        std::string name = e.path().filename().string();
+        std::string page;
+        for (const char *section : {"1", "8"}) {
+            std::string p = inTree("usr/share/man/man" + std::string(section) + "/" + name + "." + section + ".gz");
+            if (access(p.c_str(), F_OK) == 0) {
+                page = p;
+            }
+        }
+        if (page.empty()) {
+            ADD_FAILURE() << "no manual page for " << name;
+            continue;
+        }
+        std::string text = ovRun({"zcat", page}).out;
+        for (const char *heading : {"EXIT STATUS", "ENVIRONMENT"}) {
+            bool found = text.find(std::string(".SH ") + heading) != std::string::npos ||
+                         text.find(std::string(".SH \"") + heading + "\"") != std::string::npos;
+            EXPECT_TRUE(found) << page << " has no " << heading << " section";
+        }
+    }
+}
+
+// The help libraries are found below the package's prefix: pressing F1 in
+// a dialog shows its panel, where a missing library would add a message box
+// the script has no section for.
+TEST_F(PackageTest, HelpLibrariesAreFoundUnderThePrefix) {
+    OvRunResult r = runTree({"spooler", "install", "\\PIPE\\LPD0"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::string script = writeFile("f1.script", "dialog 257\nkey f1\nclick 2\n");
+    r = runTree({"spooler", "settings", "\\PIPE\\LPD0"}, {"ORVANE_USER_SCRIPT=" + script, "ORVANE_HELP"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("ovUserScript"), std::string::npos) << r.err;
 }
 
 TEST_F(PackageTest, SystemdAcceptsEveryUnit) {
