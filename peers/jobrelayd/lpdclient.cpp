@@ -9,6 +9,7 @@
 // flag), U (unlink) and N (name).
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -19,6 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -274,10 +276,11 @@ std::string controlFile(const JobInfo *job, const std::string &host, const std::
     return cf;
 }
 
-// The three steps of the exchange on a connected socket. RELAY_OK, a
-// refusal with its text, or RELAY_LOST with no text (the caller says why).
-uint32_t sendJob(const JobInfo *job, RelayWait *w, const Spool *data, const char *queue, const char *host,
-                 char text[RELAY_TEXT_SIZE]) {
+// The steps up to the data file's contents on a connected socket: queue,
+// control file, data file command with its size. RELAY_OK, a refusal with
+// its text, or RELAY_LOST with no text (the caller says why).
+uint32_t beginJob(const JobInfo *job, RelayWait *w, uint64_t size, const char *queue, const char *host,
+                  char text[RELAY_TEXT_SIZE]) {
     const LPDPORT *s = job->settings;
     std::string me = s->Source[0] != '\0' ? field(s->Source, kHostMax) : localHost();
     char number[4];
@@ -309,13 +312,8 @@ uint32_t sendJob(const JobInfo *job, RelayWait *w, const Spool *data, const char
         }
         return a > 0 ? RELAY_CONTROL_REFUSED : RELAY_LOST;
     }
-    cmd = "\3" + std::to_string(data->size) + " " + dfName + "\n";
-    bool sent = sendAll(w, cmd.data(), cmd.size()) && (a = answer(w)) == 0;
-    if (sent) {
-        sent = data->fd >= 0 ? sendFile(w, data->fd, data->size) : sendChunked(w, data->mem, data->memUsed);
-        a = -1;
-    }
-    if (!sent || !sendAll(w, "", 1) || (a = answer(w)) != 0) {
+    cmd = "\3" + std::to_string(size) + " " + dfName + "\n";
+    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
         if (a > 0) {
             say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", host);
         }
@@ -325,47 +323,107 @@ uint32_t sendJob(const JobInfo *job, RelayWait *w, const Spool *data, const char
 }
 }  // namespace
 
-uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {
+uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
     text[0] = '\0';
+    ls->w = {-1, job->deadlineMs, job->stop, false};
+    ls->job = job;
+    ls->host[0] = '\0';
+    ls->port[0] = '\0';
     const LPDPORT *s = job->settings;
     if (s->Server[0] == '\0') {
         say(text, RELAY_NO_SERVER, "No LPD server is set for port %s.", job->portName);
         return RELAY_NO_SERVER;
     }
-    char host[LPD_SERVER_SIZE];
-    char port[8];
-    splitServer(s->Server, job->defaultPort, host, sizeof host, port);
+    splitServer(s->Server, job->defaultPort, ls->host, sizeof ls->host, ls->port);
     const char *queue = s->Printer[0] != '\0' ? s->Printer : kDefaultQueue;
-    RelayWait w = {-1, job->deadlineMs, job->stop, false};
     bool unknown = false;
     int err = 0;
-    int fd = connectTo(&w, host, port, &unknown, &err);
-    uint32_t rc = RELAY_OK;
+    int fd = connectTo(&ls->w, ls->host, ls->port, &unknown, &err);
+    ls->w.fd = fd;
     if (fd < 0) {
         if (unknown) {
-            say(text, RELAY_UNKNOWN_HOST, "LPD server %s is unknown.", host);
+            say(text, RELAY_UNKNOWN_HOST, "LPD server %s is unknown.", ls->host);
             return RELAY_UNKNOWN_HOST;
         }
-        rc = RELAY_CONNECT;
-    } else {
-        rc = sendJob(job, &w, data, queue, host, text);
-        close(fd);
+        return lpdExplain(ls, RELAY_CONNECT, err, text);
     }
-    // Why a step failed that the server did not refuse.
+    return lpdExplain(ls, beginJob(job, &ls->w, size, queue, ls->host, text), 0, text);
+}
+
+uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
+    *moved = 0;
+    for (;;) {
+        ssize_t n = splice(pipe, nullptr, ls->w.fd, nullptr, max, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (n > 0) {
+            *moved = static_cast<size_t>(n);
+            return RELAY_OK;
+        }
+        if (n == 0) {
+            return RELAY_OK;  // nothing in the pipe
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN) {
+            return RELAY_LOST;
+        }
+        // The pipe holds data (the caller looked), so the socket is full.
+        size_t pending = 0;
+        if (ioctl(pipe, FIONREAD, &pending) == 0 && pending == 0) {
+            return RELAY_OK;
+        }
+        if (relayWait(&ls->w, POLLOUT, kAnswerMs) <= 0) {
+            return RELAY_LOST;
+        }
+    }
+}
+
+uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
+    int a = -1;
+    if (!sendAll(&ls->w, "", 1) || (a = answer(&ls->w)) != 0) {
+        if (a > 0) {
+            say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", ls->host);
+            return RELAY_DATA_REFUSED;
+        }
+        return lpdExplain(ls, RELAY_LOST, 0, text);
+    }
+    return RELAY_OK;
+}
+
+void lpdEnd(LpdSession *ls) {
+    if (ls->w.fd >= 0) {
+        close(ls->w.fd);
+    }
+    ls->w.fd = -1;
+}
+
+uint32_t lpdExplain(LpdSession *ls, uint32_t rc, int err, char text[RELAY_TEXT_SIZE]) {
     if (rc == RELAY_OK || text[0] != '\0') {
         return rc;
     }
+    const JobInfo *job = ls->job;
     if (job->stop != nullptr && job->stop->load()) {
         rc = RELAY_STOPPING;
         say(text, rc, "JOBRELAYD stopped before the job was delivered.");
-    } else if (w.late) {
+    } else if (ls->w.late) {
         rc = RELAY_TIMEOUT;
-        say(text, rc, "LPD server %s did not take the job within %ld seconds.", host, job->timeoutS);
+        say(text, rc, "LPD server %s did not take the job within %ld seconds.", ls->host, job->timeoutS);
     } else if (rc == RELAY_CONNECT) {
-        say(text, rc, "Cannot connect to LPD server %s port %s: %s.", host, port, strerror(err));
+        say(text, rc, "Cannot connect to LPD server %s port %s: %s.", ls->host, ls->port, strerror(err));
     } else {
         rc = RELAY_LOST;
-        say(text, rc, "The connection to LPD server %s broke or timed out.", host);
+        say(text, rc, "The connection to LPD server %s broke or timed out.", ls->host);
     }
+    return rc;
+}
+
+uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {
+    LpdSession ls;
+    uint32_t rc = lpdBegin(job, data->size, &ls, text);
+    if (rc == RELAY_OK) {
+        bool sent = data->fd >= 0 ? sendFile(&ls.w, data->fd, data->size) : sendChunked(&ls.w, data->mem, data->memUsed);
+        rc = sent ? lpdFinish(&ls, text) : lpdExplain(&ls, RELAY_LOST, 0, text);
+    }
+    lpdEnd(&ls);
     return rc;
 }

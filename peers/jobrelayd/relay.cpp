@@ -10,6 +10,7 @@
 #include "orvane/names.h"
 #include "orvane/profile.h"
 #include "orvane/shm.h"
+#include "orvane/spooler.h"
 #include "orvane/timescale.h"
 #include "relayd.h"
 
@@ -18,6 +19,10 @@ constexpr int64_t kIdleSliceMs = 250;   // how often an idle port looks at the s
 constexpr int64_t kReadSliceMs = 1;     // wait for data before looking for the end signal
 constexpr int64_t kTakenMs = 30000;     // for the driver to take a posted result
 constexpr size_t kReadChunk = 4 * 1024 * 1024;
+// Jobs at least this large whose size their spooler announced go to the
+// server as they come; smaller ones are kept whole first, which costs less
+// than a connection held open while the data trickles in.
+constexpr uint64_t kStreamMin = 4u << 20;
 constexpr long kDefaultTimeoutS = 45;   // a port registered without TIMEOUT
 constexpr long kMaxTimeoutS = 24 * 3600;
 
@@ -168,6 +173,70 @@ bool awaitResultTaken(RelayPort *p, const RelayConfig *cfg) {
     return false;
 }
 
+// How a streamed job ended.
+enum class Streamed { Done, Abandoned, Stopped };
+
+// A job whose size its spooler announced: its data goes from the pipe to
+// the server while it comes. The server gets the data file's end only when
+// the end-of-data signal came after exactly the announced octets; else the
+// connection is dropped, and with it the job at the server. After a failure
+// the rest of the data is still read (and dropped) up to the end.
+Streamed streamJob(RelayPort *p, const RelayConfig *cfg, const JobInfo *job, uint64_t announced, uint8_t *buf,
+                   uint32_t *rc, char text[RELAY_TEXT_SIZE], uint64_t *octets) {
+    LpdSession ls;
+    *rc = lpdBegin(job, announced, &ls, text);
+    uint64_t got = 0;
+    Streamed how = Streamed::Done;
+    for (;;) {
+        bool data = ovPipeWait(p->pipe, kReadSliceMs) == OV_OK;
+        uint32_t starts = 0;
+        if (ovEventQuery(p->start, &starts) == OV_OK && starts > 0) {
+            how = Streamed::Abandoned;  // its spooler went away; see readJob
+            break;
+        }
+        bool ended = !data && ovEventWait(p->term, 0) == OV_OK;
+        // Posted after the driver's flush: what is left is still this job's.
+        while (data || ended) {
+            size_t moved = 0;
+            if (*rc == RELAY_OK && got < announced) {
+                uint64_t left = announced - got;
+                uint32_t r = lpdSendPipe(&ls, p->pipe, left < kReadChunk ? static_cast<size_t>(left) : kReadChunk,
+                                         &moved);
+                if (r != RELAY_OK) {
+                    *rc = lpdExplain(&ls, r, 0, text);
+                }
+            } else {
+                ovPipeRead(p->pipe, buf, kReadChunk, &moved, 0);
+            }
+            got += moved;
+            if (!ended || moved == 0) {
+                break;
+            }
+        }
+        if (ended) {
+            ovEventReset(p->term, nullptr);
+            break;
+        }
+        if (!data && cfg->stop->load()) {
+            how = Streamed::Stopped;
+            break;
+        }
+    }
+    if (how == Streamed::Done && *rc == RELAY_OK) {
+        if (got != announced) {
+            *rc = RELAY_DATA;
+            snprintf(text, RELAY_TEXT_SIZE, "%u: The job's data (%llu octets) was not the size its spooler announced "
+                     "(%llu octets).", *rc, static_cast<unsigned long long>(got),
+                     static_cast<unsigned long long>(announced));
+        } else {
+            *rc = lpdFinish(&ls, text);
+        }
+    }
+    lpdEnd(&ls);
+    *octets = got;
+    return how;
+}
+
 void writeEntry(const RelayConfig *cfg, uint32_t index, uint32_t rc, uint32_t msg) {
     uint8_t *e = cfg->table + static_cast<size_t>(index) * LPR_ENTRY_SIZE;
     LprPut32(e + LPR_ENTRY_RC, rc);
@@ -175,6 +244,22 @@ void writeEntry(const RelayConfig *cfg, uint32_t index, uint32_t rc, uint32_t ms
 }
 
 std::atomic<uint32_t> gJobNumber{static_cast<uint32_t>(getpid()) % 1000};
+}  // namespace
+
+namespace {
+// The job's result: the entry written, the result signal posted, and the
+// lock released once the driver took it.
+void finishJob(RelayPort *p, const RelayConfig *cfg, uint32_t rc, const char *text, bool *pending) {
+    uint32_t msg = rc != RELAY_OK ? keepText(p, text) : 0;
+    if (rc != RELAY_OK) {
+        fprintf(stderr, "jobrelayd: %s: %s\n", p->name, text);
+    }
+    writeEntry(cfg, p->index, rc, msg);
+    // The same signal starts the next job.
+    ovEventPost(p->start);
+    *pending = awaitResultTaken(p, cfg);
+    ovMutexRelease(p->lock);
+}
 }  // namespace
 
 bool relayCheckPort(RelayPort *p, const char *name, size_t tableEntries) {
@@ -257,6 +342,35 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
         uint32_t rc = RELAY_OK;
         uint32_t number = gJobNumber.fetch_add(1) % 1000;
         int64_t started = ovNowMs();
+        uint64_t announced = 0;
+        PLPDPORT streamed = nullptr;
+        if (ovSplQueryJob(p->name, &announced) == OV_OK && announced >= kStreamMin) {
+            streamed = LpdGetPort(p->name);
+        }
+        if (streamed != nullptr) {
+            int64_t timeout = jobTimeoutMs(p->name);
+            JobInfo job = {streamed, p->name, number, cfg->lpdPort, cfg->stop, started + ovScaledMs(timeout),
+                           timeout / 1000};
+            uint64_t octets = 0;
+            Streamed how = streamJob(p, cfg, &job, announced, buf, &rc, text, &octets);
+            fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets streamed to %s queue %s: %u (%lld ms)\n", p->name,
+                    number, static_cast<unsigned long long>(octets), streamed->Server, streamed->Printer, rc,
+                    static_cast<long long>(ovNowMs() - started));
+            LpdFreePort(streamed);
+            if (how == Streamed::Abandoned) {
+                // Nobody waits for this job's result; the new one starts now.
+                fprintf(stderr, "jobrelayd: %s: job abandoned by its spooler, dropped\n", p->name);
+                ovMutexRelease(p->lock);
+                pending = true;
+                continue;
+            }
+            if (how == Streamed::Stopped) {
+                rc = RELAY_STOPPING;
+                snprintf(text, sizeof text, "%u: JOBRELAYD stopped before the job was complete.", rc);
+            }
+            finishJob(p, cfg, rc, text, &pending);
+            continue;
+        }
         bool complete = readJob(p, cfg, &spool, buf);
         int64_t received = ovNowMs();
         if (!complete) {
@@ -288,15 +402,7 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
             }
         }
         spoolFree(&spool);
-        uint32_t msg = rc != RELAY_OK ? keepText(p, text) : 0;
-        if (rc != RELAY_OK) {
-            fprintf(stderr, "jobrelayd: %s: %s\n", p->name, text);
-        }
-        writeEntry(cfg, p->index, rc, msg);
-        // The same signal starts the next job.
-        ovEventPost(p->start);
-        pending = awaitResultTaken(p, cfg);
-        ovMutexRelease(p->lock);
+        finishJob(p, cfg, rc, text, &pending);
     }
     free(buf);
 }

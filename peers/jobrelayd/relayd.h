@@ -70,6 +70,28 @@ struct JobInfo {
 };
 uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]);
 
+// The same exchange in steps, for a job whose size is known before its data
+// (its spooler announced it), so the data goes from the pipe to the server
+// as it comes. Every step returns RELAY_OK, or an error code with its text.
+struct LpdSession {
+    RelayWait w;            // the connection (w.fd, -1 when none)
+    const JobInfo *job;
+    char host[LPD_SERVER_SIZE];
+    char port[8];
+};
+// Connects and goes up to the data file's contents, announced as size octets.
+uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]);
+// Moves what the pipe holds, at most max octets, into the data file (no
+// copy through the daemon); *moved octets went.
+uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved);
+// Ends the data file and waits for the server's acknowledgement.
+uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]);
+// Closes the connection; a job not finished is dropped by the server.
+void lpdEnd(LpdSession *ls);
+// Names the cause of a failed step that the server did not refuse (stop,
+// deadline, connect error err, lost connection) unless text has one.
+uint32_t lpdExplain(LpdSession *ls, uint32_t rc, int err, char text[RELAY_TEXT_SIZE]);
+
 // One served port and its objects.
 struct RelayPort {
     char name[32];

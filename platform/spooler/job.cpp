@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "orvane/spooler.h"
@@ -90,6 +91,10 @@ extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, con
     if (r->queueRc != OV_OK) {
         close(fd);
         return r->queueRc;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        splPortLockAnnounce(&turn, static_cast<uint64_t>(st.st_size));
     }
     ovSplTakeRestart(portName);  // a request left from an earlier job is not ours
     OvRc result = OV_OK;

@@ -12,7 +12,9 @@
 
 namespace {
 constexpr off_t kCounterSize = 8;   // the next ticket
-constexpr off_t kTicketBase = 8;    // octet of ticket 0
+constexpr off_t kJobAt = 8;         // the holder's job record: ticket + 1 (0: none), size
+constexpr off_t kJobSize = 16;
+constexpr off_t kTicketBase = 64;   // octet of ticket 0
 // Earlier jobs counted for the waiting line; more are shown as this many.
 constexpr int kCountLimit = 1000;
 
@@ -52,6 +54,20 @@ OvRc openLockFile(const char *portName, int *out) {
     return rc;
 }
 
+void put64(uint8_t *p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+uint64_t get64(const uint8_t *p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
 // Takes the next ticket and write-locks its octet, both under the counter's
 // lock, so a ticket's octet is locked before any later ticket exists.
 OvRc takeTicket(int fd, uint64_t *ticket) {
@@ -63,17 +79,12 @@ OvRc takeTicket(int fd, uint64_t *ticket) {
     ssize_t n = pread(fd, raw, sizeof raw, 0);
     uint64_t t = 0;
     if (n == static_cast<ssize_t>(sizeof raw)) {
-        for (int i = 7; i >= 0; --i) {
-            t = (t << 8) | raw[i];
-        }
+        t = get64(raw);
     } else if (n != 0) {
         rc = OV_ERROR_CORRUPT;  // a new file is empty; nothing else is this short
     }
     if (rc == OV_OK) {
-        uint64_t next = t + 1;
-        for (int i = 0; i < 8; ++i) {
-            raw[i] = static_cast<uint8_t>(next >> (8 * i));
-        }
+        put64(raw, t + 1);
         if (pwrite(fd, raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
             rc = OV_ERROR_WRITE_FAULT;
         } else if (lockRange(fd, F_WRLCK, kTicketBase + static_cast<off_t>(t), 1, false) != 0) {
@@ -141,9 +152,54 @@ OvRc splPortLockTake(const char *portName, SplPortLock *lock) {
     return OV_OK;
 }
 
+OvRc splPortLockAnnounce(const SplPortLock *lock, uint64_t size) {
+    uint8_t rec[kJobSize];
+    put64(rec, lock->ticket + 1);
+    put64(rec + 8, size);
+    return pwrite(lock->fd, rec, sizeof rec, kJobAt) == static_cast<ssize_t>(sizeof rec)
+               ? static_cast<OvRc>(OV_OK)
+               : static_cast<OvRc>(OV_ERROR_WRITE_FAULT);
+}
+
 void splPortLockRelease(SplPortLock *lock) {
     if (lock->fd >= 0) {
+        uint8_t none[kJobSize] = {0};
+        pwrite(lock->fd, none, sizeof none, kJobAt);
         close(lock->fd);  // drops the ticket's lock
     }
     lock->fd = -1;
+}
+
+extern "C" OvRc ovSplQueryJob(const char *portName, uint64_t *size) {
+    if (size == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    *size = 0;
+    char path[OV_MAX_PATH];
+    OvRc rc = ovObjectPath("lock", portName, path, sizeof path);
+    int fd = -1;
+    if (rc == OV_OK) {
+        rc = ovObjectFileOpen(path, O_RDONLY, 0, 0, &fd);
+    }
+    if (rc != OV_OK) {
+        return rc == OV_ERROR_ACCESS_DENIED ? rc : static_cast<OvRc>(OV_ERROR_FILE_NOT_FOUND);
+    }
+    uint8_t rec[kJobSize];
+    rc = OV_ERROR_FILE_NOT_FOUND;
+    if (pread(fd, rec, sizeof rec, kJobAt) == static_cast<ssize_t>(sizeof rec) && get64(rec) != 0) {
+        // Only a record whose ticket is still held is the job on the port:
+        // a holder that died left its record behind with its lock gone.
+        struct flock fl;
+        memset(&fl, 0, sizeof fl);
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kTicketBase + static_cast<off_t>(get64(rec) - 1);
+        fl.l_len = 1;
+        if (fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) {
+            *size = get64(rec + 8);
+            rc = OV_OK;
+        }
+    }
+    close(fd);
+    return rc;
 }

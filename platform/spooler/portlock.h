@@ -8,9 +8,11 @@
 // held:
 //   octets 0..7     the next ticket (little-endian), changed only under a
 //                   write lock on these octets
-//   octet 8 + t     write-locked by the job holding ticket t from taking the
+//   octets 8..23    the job holding the port: its ticket + 1 (0: none) and
+//                   its size in octets, written by that job
+//   octet 64 + t    write-locked by the job holding ticket t from taking the
 //                   ticket until it ends
-// A job takes a ticket and then waits for a read lock on octets 8 .. 8+t-1:
+// A job takes a ticket and then waits for a read lock on octets 64 .. 64+t-1:
 // granted once every earlier ticket's job has ended or died. The file is
 // never removed, so tickets only grow.
 #pragma once
@@ -30,5 +32,8 @@ struct SplPortLock {
 // it cannot be made. lock->fd is -1 on failure.
 OvRc splPortLockTake(const char *portName, SplPortLock *lock);
 
-// Ends the job's hold; the next ticket's job goes on.
+// Records the size of the job holding the port, for ovSplQueryJob.
+OvRc splPortLockAnnounce(const SplPortLock *lock, uint64_t size);
+
+// Ends the job's hold (its record cleared); the next ticket's job goes on.
 void splPortLockRelease(SplPortLock *lock);

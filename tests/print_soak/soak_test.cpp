@@ -6,6 +6,10 @@
 // Every job must end accounted for: delivered exactly once, byte for byte
 // and as its own job, or reported failed to its sender (a killed sender's
 // job at most once); nothing hangs. The tally is printed.
+//
+// ORVANE_SOAK_JOBS sets the number of jobs (bench/print/soak.sh runs
+// thousands); past the first kill the daemon is killed again every 1000
+// finished jobs.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -21,17 +25,28 @@
 #include "spoolfix.h"
 
 namespace {
-constexpr int kJobs = 400;
+constexpr int kDefaultJobs = 400;
+constexpr int kMaxJobs = 1000000;
 constexpr int kParallel = 8;
 constexpr int kKillPercent = 12;        // spoolers killed at random
-constexpr int kDaemonKillAfter = kJobs / 3;  // finished jobs before the daemon is killed
+constexpr int kDaemonKillEvery = 1000;  // finished jobs between later kills of the daemon
+// The real server's job names hold a 3-digit number; a source name of its
+// own for every so many jobs keeps names from repeating.
+constexpr int kSourceEvery = 300;
 constexpr int kJobLimitMs = 60000;      // a spooler still running after this hangs
+
+int jobCount() {
+    const char *v = getenv("ORVANE_SOAK_JOBS");
+    long n = v != nullptr ? strtol(v, nullptr, 10) : 0;
+    return n > 0 && n <= kMaxJobs ? static_cast<int>(n) : kDefaultJobs;
+}
 
 const char *const kPorts[] = {"\\PIPE\\LPD0", "\\PIPE\\LPD1", "\\PIPE\\LPD2", "\\PIPE\\LPD3"};
 
 struct Job {
     int port = 0;
-    std::string data;
+    size_t size = 0;
+    size_t hash = 0;            // of its data, which only its file keeps
     std::string file;
     pid_t pid = -1;
     int64_t startedMs = 0, endedMs = 0;
@@ -77,17 +92,27 @@ protected:
 TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
     OV_REQUIRE(access("/usr/sbin/lpd", X_OK) == 0 && geteuid() == 0, "lprng's lpd and root (for its namespace)");
     int64_t began = nowMs();
+    printf("soak: scratch directory %s\n", dir().c_str());
+    fflush(stdout);
     startLpd();
     ASSERT_NE(lpdPort_, 0);
     ScriptedLpd faulty(LpdMode::Random, 0, 20261221);
     ScriptedLpd taker(LpdMode::Accept);
     const std::string servers[] = {lpdAddress(), lpdAddress(), faulty.address(), taker.address()};
+    int epoch = 0;
+    auto newSources = [&] {
+        for (int p = 0; p < 4; ++p) {
+            setPort(kPorts[p], servers[p], "soak" + std::to_string(p) + "e" + std::to_string(epoch));
+        }
+        ++epoch;
+    };
     for (int p = 0; p < 4; ++p) {
         ASSERT_EQ(drv.installPort(0, kPorts[p]), OV_OK);
-        setPort(kPorts[p], servers[p], "soak" + std::to_string(p));
     }
+    newSources();
     startDaemon({kPorts[0], kPorts[1], kPorts[2], kPorts[3]});
 
+    const int kJobs = jobCount();
     std::mt19937 rng(4242);
     std::vector<Job> jobs(kJobs);
     for (int i = 0; i < kJobs; ++i) {
@@ -96,19 +121,21 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
         // Sizes from a few octets to past the daemon's 4 MiB memory part.
         static const size_t kSizes[] = {7, 1000, 65536, 300000, 1 << 20, 3 << 20, 5 << 20};
         size_t size = kSizes[rng() % (sizeof kSizes / sizeof kSizes[0])] + rng() % 4096;
-        j.data = "job " + std::to_string(i) + ":";
-        while (j.data.size() < size) {
-            j.data += static_cast<char>(rng());
+        std::string data = "job " + std::to_string(i) + ":";
+        while (data.size() < size) {
+            data += static_cast<char>(rng());
         }
-        j.file = writeFile("job" + std::to_string(i) + ".bin", j.data);
+        j.size = data.size();
+        j.hash = std::hash<std::string>()(data);
+        j.file = writeFile("job" + std::to_string(i) + ".bin", data);
         if (static_cast<int>(rng() % 100) < kKillPercent) {
             j.killAtMs = static_cast<int64_t>(rng() % 80);
         }
     }
 
     int next = 0, running = 0, finished = 0;
-    int64_t daemonKilledMs = -1;
-    int64_t daemonBackMs = -1;
+    int nextDaemonKill = kJobs / 3, nextSources = kSourceEvery, daemonKills = 0;
+    std::vector<std::pair<int64_t, int64_t>> daemonDown;  // from its kill to its new start
     while (finished < kJobs) {
         while (running < kParallel && next < kJobs) {
             Job &j = jobs[next];
@@ -138,41 +165,30 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
                 kill(j.pid, SIGKILL);
             }
         }
-        if (daemonKilledMs < 0 && finished >= kDaemonKillAfter) {
-            daemonKilledMs = nowMs();
+        if (finished >= nextDaemonKill) {
+            int64_t killed = nowMs();
             stopDaemon(SIGKILL);
-            // A new life of the daemon: its job numbers start afresh.
-            for (int p = 0; p < 4; ++p) {
-                setPort(kPorts[p], servers[p], "soak" + std::to_string(p) + "b");
-            }
+            newSources();  // a new life of the daemon: its job numbers start afresh
             startDaemon({kPorts[0], kPorts[1], kPorts[2], kPorts[3]});
-            daemonBackMs = nowMs();
+            daemonDown.emplace_back(killed, nowMs());
+            ++daemonKills;
+            nextDaemonKill += kDaemonKillEvery;
+        } else if (finished >= nextSources) {
+            newSources();
+            nextSources += kSourceEvery;
         }
     }
 
     // Deliveries: the real server's data files (once it has written them
     // all) and the scripted servers' jobs.
-    std::vector<std::string> delivered;
-    int expectLpd = 0;
-    for (const Job &j : jobs) {
-        expectLpd += j.exitCode == 0 && j.port < 2 ? 1 : 0;
-    }
-    for (const std::string &f : awaitSpool("dfA", static_cast<size_t>(expectLpd))) {
-        delivered.push_back(ovReadFile(f));
-    }
-    for (ScriptedLpd *s : {&faulty, &taker}) {
-        for (const LpdJob &lj : s->jobs()) {
-            delivered.push_back(lj.data);
-        }
-    }
-    std::map<std::string, int> byData;
+    std::map<std::pair<size_t, size_t>, int> byData;
     for (int i = 0; i < kJobs; ++i) {
-        byData[jobs[i].data] = i;
+        byData[{jobs[i].size, jobs[i].hash}] = i;
     }
     std::vector<int> times(kJobs, 0);
     int strangers = 0;
-    for (const std::string &d : delivered) {
-        auto it = byData.find(d);
+    auto account = [&](const std::string &d) {
+        auto it = byData.find({d.size(), std::hash<std::string>()(d)});
         if (it == byData.end()) {
             ++strangers;
             ADD_FAILURE() << "delivered data of no job (merged or cut): " << d.size() << " octets, starting "
@@ -180,13 +196,28 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
         } else {
             ++times[it->second];
         }
+    };
+    int expectLpd = 0;
+    for (const Job &j : jobs) {
+        expectLpd += j.exitCode == 0 && j.port < 2 ? 1 : 0;
+    }
+    for (const std::string &f : awaitSpool("dfA", static_cast<size_t>(expectLpd))) {
+        account(ovReadFile(f));
+    }
+    for (ScriptedLpd *s : {&faulty, &taker}) {
+        for (const LpdJob &lj : s->jobs()) {
+            account(lj.data);
+        }
     }
     int ok = 0, failed = 0, killed = 0, killedDelivered = 0, failedDelivered = 0, hung = 0;
     for (int i = 0; i < kJobs; ++i) {
         const Job &j = jobs[i];
-        SCOPED_TRACE("job " + std::to_string(i) + " on " + kPorts[j.port] + ", " + std::to_string(j.data.size()) +
+        SCOPED_TRACE("job " + std::to_string(i) + " on " + kPorts[j.port] + ", " + std::to_string(j.size) +
                      " octets: " + ovReadFile(path("job" + std::to_string(i) + ".err")));
-        bool duringDaemonKill = j.startedMs <= daemonBackMs && j.endedMs >= daemonKilledMs;
+        bool duringDaemonKill = false;
+        for (const auto &down : daemonDown) {
+            duringDaemonKill = duringDaemonKill || (j.startedMs <= down.second && j.endedMs >= down.first);
+        }
         EXPECT_LE(times[i], 1) << "delivered more than once";
         if (j.hung) {
             ++hung;
@@ -207,11 +238,12 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
             }
         }
     }
-    printf("soak: %d jobs on 4 ports in %.1f s: %d delivered, %d reported failed (%d of them delivered while the "
-           "daemon was killed), %d senders killed (%d of their jobs delivered), %d hung, %d strange deliveries; "
-           "scripted faulty server: %d connections\n",
-           kJobs, (nowMs() - began) / 1000.0, ok, failed, failedDelivered, killed, killedDelivered, hung, strangers,
-           faulty.connections());
+    double seconds = (nowMs() - began) / 1000.0;
+    printf("soak: %d jobs on 4 ports in %.1f s (%.1f jobs/s): %d delivered, %d reported failed (%d of them delivered "
+           "while the daemon was killed), %d senders killed (%d of their jobs delivered), %d hung, %d strange "
+           "deliveries; daemon killed %d times; scripted faulty server: %d connections\n",
+           kJobs, seconds, kJobs / seconds, ok, failed, failedDelivered, killed, killedDelivered, hung, strangers,
+           daemonKills, faulty.connections());
     EXPECT_GT(ok, kJobs / 3);  // the soak did deliver, not only fail
 }
 }  // namespace

@@ -376,3 +376,51 @@ TEST_F(SpoolTest, DaemonRemovesItsObjectsOnSigterm) {
     EXPECT_EQ(ovPipeOpen("\\PIPE\\LPD3", &pipe), OV_ERROR_FILE_NOT_FOUND);
 }
 }  // namespace
+
+namespace {
+// A second daemon for a served port refuses and touches nothing; a daemon
+// of another port shares the result table, which outlives the first
+// daemon's stop and goes with the last; a daemon killed with SIGKILL is
+// replaced by a new one on the next start.
+TEST_F(SpoolTest, DaemonsOfOnePortAndOfSeveralPorts) {
+    startLpd();
+    installPort(kPort, lpdAddress().c_str(), "lp");
+    installPort("\\PIPE\\LPD1", ("127.0.0.1:" + std::to_string(freePort())).c_str(), "lp");
+    startDaemon({kPort});
+    OvRunResult second = ovRun({ovBin("jobrelayd"), "-P", kPort}, "", {}, 10);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+
+    auto startOther = [&] {
+        std::string pidFile = path("other.pid");
+        unlink(pidFile.c_str());
+        pid_t pid = ovSpawn({ovBin("jobrelayd"), "-P", "\\PIPE\\LPD1", "-p", pidFile});
+        for (int i = 0; i < 500 && access(pidFile.c_str(), F_OK) != 0; ++i) {
+            usleep(10 * 1000);
+        }
+        EXPECT_EQ(access(pidFile.c_str(), F_OK), 0);
+        return pid;
+    };
+    pid_t other = startOther();
+    std::string file = writeFile("job.txt", "shared table\n");
+    OvSplJobReport rep{};
+    EXPECT_EQ(ovSplPrintFile(&drv, kPort, file.c_str(), 0, &rep), OV_OK);
+    stopDaemon(SIGTERM);  // the first daemon goes; the table stays for port 1
+    void *table = nullptr;
+    ASSERT_EQ(ovShmOpen(LprRcName, &table, nullptr), OV_OK);
+    ovShmClose(table);
+    EXPECT_EQ(ovSplPrintFile(&drv, "\\PIPE\\LPD1", file.c_str(), 0, &rep), OV_ERROR_GENERAL_FAILURE);
+    EXPECT_EQ(rep.jobRc, 703u);  // its failure is read from the table, not lost
+
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    other = startOther();  // takes over what the killed one left
+    EXPECT_EQ(ovSplPrintFile(&drv, "\\PIPE\\LPD1", file.c_str(), 0, &rep), OV_ERROR_GENERAL_FAILURE);
+    EXPECT_EQ(rep.jobRc, 703u);
+    kill(other, SIGTERM);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ovShmOpen(LprRcName, &table, nullptr), OV_ERROR_FILE_NOT_FOUND);  // the last user removed it
+}
+}  // namespace

@@ -161,6 +161,12 @@ OvRc ovSplDevControl(const char *computer, const char *portName, uint32_t code);
  * last call. */
 bool ovSplTakeRestart(const char *portName);
 
+/* The job that holds the port's turn now, for whoever serves the port: the
+ * size of its data in octets, as its spooler announced it before the job
+ * started. OV_ERROR_FILE_NOT_FOUND when no live spooler holds the port (a
+ * sender outside the spooler, or none). */
+OvRc ovSplQueryJob(const char *portName, uint64_t *size);
+
 /* A driver's report of how the job on the port ended: rc 0 delivered, else
  * its failure code, with a text (may be NULL; cut to OV_SPL_TEXT_MAX - 1). */
 OvRc ovSplJobOutcome(const char *portName, OvRc rc, const char *text);
