@@ -42,6 +42,9 @@ enum {
 enum { BK_LIMIT_HOST = 99, BK_LIMIT_PORT = 4, BK_LIMIT_TRANSLATION = 12 };
 /* Rows range of the nonstandard size. */
 enum { BK_ROWS_MIN = 24, BK_ROWS_MAX = 50 };
+/* The size a client takes for rows or columns 0; no size piece is written
+ * for it. */
+enum { BK_ROWS_DEFAULT = 24, BK_COLS_DEFAULT = DKCL_COLS_NARROW };
 /* Characters of the host field looked at for the blank-host warning. */
 enum { BK_HOST_CHECK = 29 };
 

@@ -98,7 +98,7 @@ namespace {
 // Checks the size button of the stored size; any other size is shown in the
 // two spin buttons under "Nonstandard size:".
 void showSize(OvHwnd page, const TN3270Data *t) {
-    dkclSessionShowSize(page, &bkSessionPage, t->rows, t->cols, t->cols > 80 ? 1 : 0);
+    dkclSessionShowSize(page, &bkSessionPage, t->rows, t->cols, t->cols > DKCL_COLS_NARROW ? 1 : 0);
 }
 
 void page2Init(OvHwnd page, TN3270Data *t) {
@@ -114,7 +114,7 @@ void page2Init(OvHwnd page, TN3270Data *t) {
     if (t->sessionType == TN3270_SESSION_TEXT_WINDOW) {
         // A text window has no room for 132 columns.
         ovWinEnable(ovWinFromId(page, BK_ID_27X132), false);
-        t->cols = 80;
+        t->cols = DKCL_COLS_NARROW;
         ovSpinSetList(ovWinFromId(page, BK_ID_COLS), dkclColumns, 1);
     }
     if (t->rows < BK_ROWS_MIN) {
@@ -122,11 +122,8 @@ void page2Init(OvHwnd page, TN3270Data *t) {
     } else if (t->rows > BK_ROWS_MAX) {
         t->rows = BK_ROWS_MAX;
     }
-    if (t->cols < 80) {
-        t->cols = 80;
-    } else if (t->cols > 80) {
-        t->cols = 132;
-    }
+    // Columns become one of the two widths the list offers.
+    t->cols = t->cols > DKCL_COLS_NARROW ? DKCL_COLS_WIDE : DKCL_COLS_NARROW;
     showSize(page, t);
 }
 

@@ -101,7 +101,7 @@ size_t bkBuildParameters(const TN3270Data *t, const char *title, char *out, size
     if (t->keepScreenSize != 0 && windowed) {
         dkclAppendf(out, size, &len, " -ew");
     }
-    if (!(t->rows == 24 && t->cols == 80)) {
+    if (!(t->rows == BK_ROWS_DEFAULT && t->cols == BK_COLS_DEFAULT)) {
         dkclAppendf(out, size, &len, " -cols %d -rows %d", t->cols, t->rows);
     }
     if (t->port[0] != '\0') {

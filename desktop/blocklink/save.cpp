@@ -16,10 +16,10 @@ int bkDoOurSave(DkObject *self) {
     }
     TN3270Data *t = bkData(self);
     if (t->rows == 0) {
-        t->rows = 24;
+        t->rows = BK_ROWS_DEFAULT;
     }
     if (t->cols == 0) {
-        t->cols = 80;
+        t->cols = BK_COLS_DEFAULT;
     }
     const char *title = dkQueryTitle(self);
     char params[TN3270_PARAMS_SIZE];

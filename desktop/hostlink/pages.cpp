@@ -76,8 +76,9 @@ void page1Init(DkObject *self, OvHwnd page, TelnetData *t) {
     const struct {
         uint32_t id, limit;
     } limits[] = {
-        {TN_ID_HOST, 99}, {TN_ID_PORT, 19}, {TN_ID_CODEPAGE, 8},
-        {TN_ID_CONFIGFILE, 8}, {TN_ID_LOGFILE, 259}, {TN_ID_TRACEFILE, 259},
+        {TN_ID_HOST, TN_LIMIT_HOST},         {TN_ID_PORT, TN_LIMIT_PORT},
+        {TN_ID_CODEPAGE, TN_LIMIT_CODEPAGE}, {TN_ID_CONFIGFILE, TN_LIMIT_CONFIGFILE},
+        {TN_ID_LOGFILE, TN_LIMIT_LOGFILE},   {TN_ID_TRACEFILE, TN_LIMIT_TRACEFILE},
     };
     for (const auto &l : limits) {
         ovEntrySetLimit(ovWinFromId(page, l.id), l.limit);
@@ -135,10 +136,14 @@ namespace {
 
 // 0 stands for the size a client takes when none is given.
 int32_t rowsOrDefault(int32_t rows) {
-    return rows != 0 ? rows : 25;
+    return rows != 0 ? rows : TN_ROWS_DEFAULT;
 }
 int32_t colsOrDefault(int32_t cols) {
-    return cols != 0 ? cols : 80;
+    return cols != 0 ? cols : TN_COLS_DEFAULT;
+}
+
+int32_t clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : v > hi ? hi : v;
 }
 
 // Checks the size button for the stored size; any other size enables and
@@ -146,11 +151,12 @@ int32_t colsOrDefault(int32_t cols) {
 // entry.
 void showSize(OvHwnd page, const TelnetData *t) {
     int32_t rows = rowsOrDefault(t->rows), cols = colsOrDefault(t->cols);
-    dkclSessionShowSize(page, &tnSessionPage, rows, cols, cols - 80 > 132 - cols ? 1 : 0);
+    bool wide = cols - DKCL_COLS_NARROW > DKCL_COLS_WIDE - cols;
+    dkclSessionShowSize(page, &tnSessionPage, rows, cols, wide ? 1 : 0);
 }
 
 void page2Init(OvHwnd page, TelnetData *t) {
-    ovSpinSetLimits(ovWinFromId(page, TN_ID_ROWS), 24, 50);
+    ovSpinSetLimits(ovWinFromId(page, TN_ID_ROWS), TN_ROWS_MIN, TN_ROWS_MAX);
     ovSpinSetList(ovWinFromId(page, TN_ID_COLS), dkclColumns, 2);
     if (!dkclIsValid(t, sizeof *t)) {
         dkclFreshRecord(t, sizeof *t);
@@ -160,14 +166,14 @@ void page2Init(OvHwnd page, TelnetData *t) {
     }
     dkclSessionShow(page, &tnSessionPage, t->sessionType);
     if (t->sessionType == TN_SESSION_TEXT_WINDOW) {
-        t->cols = 80;
+        t->cols = DKCL_COLS_NARROW;
         ovSpinSetList(ovWinFromId(page, TN_ID_COLS), dkclColumns, 1);
         ovWinEnable(ovWinFromId(page, TN_ID_43X132), false);
     }
     t->rows = rowsOrDefault(t->rows);
     t->cols = colsOrDefault(t->cols);
-    t->rows = t->rows < 24 ? 24 : t->rows > 50 ? 50 : t->rows;
-    t->cols = t->cols < 80 ? 80 : t->cols > 132 ? 132 : t->cols;
+    t->rows = clamp(t->rows, TN_ROWS_MIN, TN_ROWS_MAX);
+    t->cols = clamp(t->cols, TN_COLS_MIN, TN_COLS_MAX);
     showSize(page, t);
 }
 
@@ -195,7 +201,7 @@ void page3Show(OvHwnd page, const TelnetData *t) {
 }
 
 void page3Init(OvHwnd page, TelnetData *t) {
-    ovMleSetLimit(ovWinFromId(page, TN_ID_ENVIRONMENT), TN_ENVIRONMENT_SIZE - 1);
+    ovMleSetLimit(ovWinFromId(page, TN_ID_ENVIRONMENT), TN_LIMIT_ENVIRONMENT);
     if (!dkclIsValid(t, sizeof *t)) {
         dkclFreshRecord(t, sizeof *t);
         return;

@@ -89,7 +89,7 @@ size_t tnBuildParameters(const TelnetData *t, char *out, size_t size) {
             dkclAppendf(out, size, &len, piece.format, piece.value);
         }
     }
-    if (!(t->rows == 25 && t->cols == 80)) {
+    if (!(t->rows == TN_ROWS_DEFAULT && t->cols == TN_COLS_DEFAULT)) {
         dkclAppendf(out, size, &len, " -w %d -h %d", t->cols, t->rows);
     }
     if (t->environment[0] != '\0') {
@@ -111,10 +111,10 @@ int tnDoOurSave(DkObject *self) {
     if (!gBusy && t->validSize == sizeof(TelnetData)) {
         gBusy = 1;
         if (t->rows == 0) {
-            t->rows = 25;
+            t->rows = TN_ROWS_DEFAULT;
         }
         if (t->cols == 0) {
-            t->cols = 80;
+            t->cols = TN_COLS_DEFAULT;
         }
         char params[TN_PARAMS_SIZE];
         tnBuildParameters(t, params, sizeof params);

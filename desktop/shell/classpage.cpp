@@ -108,7 +108,7 @@ void dkclSessionApply(OvHwnd page, const DkclSessionPage *s, int32_t *sessionTyp
         }
     }
     *rows = ovSpinQueryValue(ovWinFromId(page, s->rows));
-    *cols = ovSpinQueryValue(ovWinFromId(page, s->cols)) == 1 ? 132 : 80;
+    *cols = ovSpinQueryValue(ovWinFromId(page, s->cols)) == 1 ? DKCL_COLS_WIDE : DKCL_COLS_NARROW;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "desktop_fixture.h"
+#include "hostlink_internal.h"
 #include "orvane/windowhelp.h"
 #include "orvane/windowuser.h"
 
@@ -42,24 +43,24 @@ TEST_F(TelnetPages, NewObjectShowsDefaultsAndEachCreatedPageSaves) {
         }
         OvHwnd p1 = page(nb, 0);
         ASSERT_NE(p1, 0u);
-        EXPECT_EQ(textOf(p1, 103), "");
-        EXPECT_EQ(spinTextOf(p1, 105), "default");
-        EXPECT_EQ(spinTextOf(p1, 106), "United States");
-        EXPECT_EQ(spinCount(p1, 106), 15u);
-        EXPECT_EQ(ovListQueryCount(at(p1, 116)), 3u);
-        EXPECT_FALSE(enabled(p1, 128));
-        EXPECT_EQ(ovWinQueryFocus(), at(p1, 103));
+        EXPECT_EQ(textOf(p1, TN_ID_HOST), "");
+        EXPECT_EQ(spinTextOf(p1, TN_ID_TERMTYPE), "default");
+        EXPECT_EQ(spinTextOf(p1, TN_ID_KEYBOARD), "United States");
+        EXPECT_EQ(spinCount(p1, TN_ID_KEYBOARD), 15u);
+        EXPECT_EQ(ovListQueryCount(at(p1, TN_ID_CODEPAGE)), 3u);
+        EXPECT_FALSE(enabled(p1, TN_ID_UNDO));
+        EXPECT_EQ(ovWinQueryFocus(), at(p1, TN_ID_HOST));
         OvHwnd p2 = page(nb, 1);
         ASSERT_NE(p2, 0u);
-        EXPECT_TRUE(checked(p2, 107));
-        EXPECT_TRUE(checked(p2, 111));
-        EXPECT_FALSE(enabled(p2, 304));
-        EXPECT_FALSE(enabled(p2, 307));
+        EXPECT_TRUE(checked(p2, TN_ID_PANORA));
+        EXPECT_TRUE(checked(p2, TN_ID_25X80));
+        EXPECT_FALSE(enabled(p2, TN_ID_ROWS));
+        EXPECT_FALSE(enabled(p2, TN_ID_COLS));
         EXPECT_EQ(ovWinQueryActive(), p2);     // shown, so made active
         OvHwnd p3 = page(nb, 2);
         ASSERT_NE(p3, 0u);
-        EXPECT_EQ(textOf(p3, 201), "");
-        EXPECT_EQ(ovWinQueryFocus(), at(p3, 201));
+        EXPECT_EQ(textOf(p3, TN_ID_ENVIRONMENT), "");
+        EXPECT_EQ(ovWinQueryFocus(), at(p3, TN_ID_ENVIRONMENT));
     });
     // Three pages created: the details are written three times.
     EXPECT_EQ(gProbe.setDetails, 3);
@@ -87,9 +88,9 @@ TEST_F(TelnetPages, HostKeepsItsFirstWordAndThePortNeedsAHost) {
         SCOPED_TRACE(k.host);
         StoredRow r = withStored("HOSTTERMW.EXE", 3, "", [&](OvHwnd, OvHwnd nb) {
             OvHwnd p1 = page(nb, 0);
-            ovUserType(at(p1, 103), k.host);
-            ovUserType(at(p1, 127), k.port);
-            EXPECT_TRUE(enabled(p1, 128));
+            ovUserType(at(p1, TN_ID_HOST), k.host);
+            ovUserType(at(p1, TN_ID_PORT), k.port);
+            EXPECT_TRUE(enabled(p1, TN_ID_UNDO));
         });
         EXPECT_EQ(r.parameters, k.params);
     }
@@ -107,8 +108,8 @@ TEST_F(TelnetPages, StoredKeyboardAndTerminalTypeShown) {
         SCOPED_TRACE(k.params);
         withStored("HOSTTERMW.EXE", 3, k.params, [&](OvHwnd, OvHwnd nb) {
             OvHwnd p1 = page(nb, 0);
-            EXPECT_EQ(spinTextOf(p1, 106), k.keyboard);
-            EXPECT_EQ(spinTextOf(p1, 105), k.termType);
+            EXPECT_EQ(spinTextOf(p1, TN_ID_KEYBOARD), k.keyboard);
+            EXPECT_EQ(spinTextOf(p1, TN_ID_TERMTYPE), k.termType);
         });
     }
 }
@@ -120,38 +121,39 @@ TEST_F(TelnetPages, UndoAndDefaultsOnTheTelnetPage) {
         const struct {
             uint32_t id;
             const char *was;
-        } fields[] = {{103, "h"}, {127, "23"}, {116, "XLT8859"}, {118, "CFG"}, {121, "L.LOG"}, {125, "T.TRC"}};
+        } fields[] = {{TN_ID_HOST, "h"},           {TN_ID_PORT, "23"},       {TN_ID_CODEPAGE, "XLT8859"},
+                       {TN_ID_CONFIGFILE, "CFG"}, {TN_ID_LOGFILE, "L.LOG"}, {TN_ID_TRACEFILE, "T.TRC"}};
         for (const auto &f : fields) {
             EXPECT_EQ(textOf(p1, f.id), f.was);
             ovUserClear(at(p1, f.id));
             ovUserType(at(p1, f.id), "X");
         }
-        ovUserSpin(at(p1, 105), 1);
-        ovUserSpin(at(p1, 106), 1);
-        EXPECT_EQ(spinTextOf(p1, 105), "hft");
-        EXPECT_TRUE(enabled(p1, 128));
-        ovUserClickId(p1, 128);
+        ovUserSpin(at(p1, TN_ID_TERMTYPE), 1);
+        ovUserSpin(at(p1, TN_ID_KEYBOARD), 1);
+        EXPECT_EQ(spinTextOf(p1, TN_ID_TERMTYPE), "hft");
+        EXPECT_TRUE(enabled(p1, TN_ID_UNDO));
+        ovUserClickId(p1, TN_ID_UNDO);
         for (const auto &f : fields) {
             EXPECT_EQ(textOf(p1, f.id), f.was);
         }
-        EXPECT_EQ(spinTextOf(p1, 105), "ansi");
-        EXPECT_EQ(spinTextOf(p1, 106), "Flemish");
-        EXPECT_FALSE(enabled(p1, 128));
-        ovUserClickId(p1, 119);
+        EXPECT_EQ(spinTextOf(p1, TN_ID_TERMTYPE), "ansi");
+        EXPECT_EQ(spinTextOf(p1, TN_ID_KEYBOARD), "Flemish");
+        EXPECT_FALSE(enabled(p1, TN_ID_UNDO));
+        ovUserClickId(p1, TN_ID_DEFAULTS);
         for (const auto &f : fields) {
             EXPECT_EQ(textOf(p1, f.id), "");
         }
-        EXPECT_EQ(spinTextOf(p1, 105), "default");
-        EXPECT_EQ(spinTextOf(p1, 106), "United States");
-        EXPECT_TRUE(enabled(p1, 128));
+        EXPECT_EQ(spinTextOf(p1, TN_ID_TERMTYPE), "default");
+        EXPECT_EQ(spinTextOf(p1, TN_ID_KEYBOARD), "United States");
+        EXPECT_TRUE(enabled(p1, TN_ID_UNDO));
     });
 }
 
 TEST_F(TelnetPages, EnterAndEscapeDoNotCloseAPage) {
     withStored("HOSTTERMW.EXE", 3, "h", [](OvHwnd frame, OvHwnd nb) {
         OvHwnd p1 = page(nb, 0);
-        ovUserKey(at(p1, 103), OV_VK_ENTER);
-        ovUserKey(at(p1, 103), OV_VK_ESC);
+        ovUserKey(at(p1, TN_ID_HOST), OV_VK_ENTER);
+        ovUserKey(at(p1, TN_ID_HOST), OV_VK_ESC);
         EXPECT_FALSE(ovDlgIsDismissed(p1));
         EXPECT_TRUE(ovWinIsWindow(p1));
         (void)frame;
@@ -161,16 +163,16 @@ TEST_F(TelnetPages, EnterAndEscapeDoNotCloseAPage) {
 TEST_F(TelnetPages, TextWindowTakesAwayOneHundredThirtyTwoColumns) {
     StoredRow r = withStored("HOSTTERMW.EXE", 3, "-w 132 -h 43 h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p2 = page(nb, 1);
-        EXPECT_TRUE(checked(p2, 113));
-        EXPECT_FALSE(enabled(p2, 128));
-        ovUserClickId(p2, 108);
-        EXPECT_TRUE(checked(p2, 111));
-        EXPECT_FALSE(enabled(p2, 113));
-        EXPECT_EQ(spinCount(p2, 307), 1u);
-        EXPECT_TRUE(enabled(p2, 128));
-        ovUserClickId(p2, 109);
-        EXPECT_TRUE(enabled(p2, 113));
-        EXPECT_EQ(spinCount(p2, 307), 2u);
+        EXPECT_TRUE(checked(p2, TN_ID_43X132));
+        EXPECT_FALSE(enabled(p2, TN_ID_UNDO));
+        ovUserClickId(p2, TN_ID_OVWINDOW);
+        EXPECT_TRUE(checked(p2, TN_ID_25X80));
+        EXPECT_FALSE(enabled(p2, TN_ID_43X132));
+        EXPECT_EQ(spinCount(p2, TN_ID_COLS), 1u);
+        EXPECT_TRUE(enabled(p2, TN_ID_UNDO));
+        ovUserClickId(p2, TN_ID_OVFULL);
+        EXPECT_TRUE(enabled(p2, TN_ID_43X132));
+        EXPECT_EQ(spinCount(p2, TN_ID_COLS), 2u);
     });
     EXPECT_EQ(r.executable, "HOSTTERM.EXE");
     EXPECT_EQ(r.category, 1u);
@@ -180,10 +182,10 @@ TEST_F(TelnetPages, TextWindowTakesAwayOneHundredThirtyTwoColumns) {
 TEST_F(TelnetPages, StoredTextWindowForcesEightyColumns) {
     StoredRow r = withStored("HOSTTERM.EXE", 2, "-s -w 132 -h 43 h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p2 = page(nb, 1);
-        EXPECT_TRUE(checked(p2, 108));
-        EXPECT_FALSE(enabled(p2, 113));
-        EXPECT_TRUE(checked(p2, 112));
-        EXPECT_EQ(ovWinQueryFocus(), at(p2, 108));
+        EXPECT_TRUE(checked(p2, TN_ID_OVWINDOW));
+        EXPECT_FALSE(enabled(p2, TN_ID_43X132));
+        EXPECT_TRUE(checked(p2, TN_ID_43X80));
+        EXPECT_EQ(ovWinQueryFocus(), at(p2, TN_ID_OVWINDOW));
     });
     EXPECT_EQ(r.category, 2u);
     EXPECT_EQ(r.parameters, "-s -k 1 -w 80 -h 43 h");
@@ -192,20 +194,20 @@ TEST_F(TelnetPages, StoredTextWindowForcesEightyColumns) {
 TEST_F(TelnetPages, OddStoredSizeIsClampedAndShownAsOther) {
     StoredRow r = withStored("HOSTTERMW.EXE", 3, "-w 200 -h 20 h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p2 = page(nb, 1);
-        EXPECT_TRUE(checked(p2, 302));
-        EXPECT_TRUE(enabled(p2, 304));
-        EXPECT_TRUE(enabled(p2, 307));
-        EXPECT_EQ(spinValue(p2, 304), 24);
-        EXPECT_EQ(spinTextOf(p2, 307), "132");
+        EXPECT_TRUE(checked(p2, TN_ID_OTHER));
+        EXPECT_TRUE(enabled(p2, TN_ID_ROWS));
+        EXPECT_TRUE(enabled(p2, TN_ID_COLS));
+        EXPECT_EQ(spinValue(p2, TN_ID_ROWS), 24);
+        EXPECT_EQ(spinTextOf(p2, TN_ID_COLS), "132");
         // Only button clicks enable Undo, not a spin button taking the focus.
-        ovUserFocus(at(p2, 304));
-        ovUserFocus(at(p2, 307));
-        EXPECT_FALSE(enabled(p2, 128));
+        ovUserFocus(at(p2, TN_ID_ROWS));
+        ovUserFocus(at(p2, TN_ID_COLS));
+        EXPECT_FALSE(enabled(p2, TN_ID_UNDO));
         // Choosing a fixed size turns the spin buttons off again.
-        ovUserClickId(p2, 114);
-        EXPECT_FALSE(enabled(p2, 304));
-        ovUserClickId(p2, 302);
-        EXPECT_TRUE(enabled(p2, 304));
+        ovUserClickId(p2, TN_ID_50X80);
+        EXPECT_FALSE(enabled(p2, TN_ID_ROWS));
+        ovUserClickId(p2, TN_ID_OTHER);
+        EXPECT_TRUE(enabled(p2, TN_ID_ROWS));
     });
     EXPECT_EQ(r.parameters, " -k 1 -w 132 -h 24 h");
 }
@@ -215,9 +217,9 @@ TEST_F(TelnetPages, UnsetSizeOpensAsTwentyFiveByEighty) {
     // opening the page must not turn them into a 24-row "Other:" size.
     StoredRow r = withStored("HOSTTERMW.EXE", 3, " h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p2 = page(nb, 1);
-        EXPECT_TRUE(checked(p2, 111));
-        EXPECT_FALSE(checked(p2, 302));
-        EXPECT_FALSE(enabled(p2, 304));
+        EXPECT_TRUE(checked(p2, TN_ID_25X80));
+        EXPECT_FALSE(checked(p2, TN_ID_OTHER));
+        EXPECT_FALSE(enabled(p2, TN_ID_ROWS));
     });
     EXPECT_EQ(r.parameters, " -k 1 h");
 }
@@ -225,26 +227,26 @@ TEST_F(TelnetPages, UnsetSizeOpensAsTwentyFiveByEighty) {
 TEST_F(TelnetPages, UndoAndDefaultsOnTheSessionPage) {
     withStored("HOSTTERMW.EXE", 3, "-w 132 -h 43 h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p2 = page(nb, 1);
-        ovUserClickId(p2, 111);
-        ovUserClickId(p2, 109);
-        ovUserClickId(p2, 128);
-        EXPECT_TRUE(checked(p2, 113));
-        EXPECT_TRUE(checked(p2, 107));
-        EXPECT_FALSE(enabled(p2, 128));
-        ovUserClickId(p2, 119);
-        EXPECT_TRUE(checked(p2, 107));
-        EXPECT_TRUE(checked(p2, 111));
-        EXPECT_FALSE(enabled(p2, 128));    // Defaults leaves Undo as it was
+        ovUserClickId(p2, TN_ID_25X80);
+        ovUserClickId(p2, TN_ID_OVFULL);
+        ovUserClickId(p2, TN_ID_UNDO);
+        EXPECT_TRUE(checked(p2, TN_ID_43X132));
+        EXPECT_TRUE(checked(p2, TN_ID_PANORA));
+        EXPECT_FALSE(enabled(p2, TN_ID_UNDO));
+        ovUserClickId(p2, TN_ID_DEFAULTS);
+        EXPECT_TRUE(checked(p2, TN_ID_PANORA));
+        EXPECT_TRUE(checked(p2, TN_ID_25X80));
+        EXPECT_FALSE(enabled(p2, TN_ID_UNDO));    // Defaults leaves Undo as it was
     });
 }
 
 TEST_F(TelnetPages, EnvironmentLinesBecomeSettings) {
     StoredRow r = withStored("HOSTTERMW.EXE", 3, "-e A=1;B=2 h", [](OvHwnd, OvHwnd nb) {
         OvHwnd p3 = page(nb, 2);
-        EXPECT_EQ(textOf(p3, 201), "A=1\nB=2");
-        ovUserClear(at(p3, 201));
-        ovUserPaste(at(p3, 201), "TERM=vt100\nA = 1");
-        EXPECT_TRUE(enabled(p3, 128));
+        EXPECT_EQ(textOf(p3, TN_ID_ENVIRONMENT), "A=1\nB=2");
+        ovUserClear(at(p3, TN_ID_ENVIRONMENT));
+        ovUserPaste(at(p3, TN_ID_ENVIRONMENT), "TERM=vt100\nA = 1");
+        EXPECT_TRUE(enabled(p3, TN_ID_UNDO));
     });
     EXPECT_EQ(r.parameters, " -k 1 -e TERM=vt100;A=1 h");
 }
@@ -257,19 +259,19 @@ TEST_F(TelnetPages, EnvironmentDefaultsAndUndo) {
         SCOPED_TRACE(k.params);
         withStored("HOSTTERMW.EXE", 3, k.params, [&](OvHwnd, OvHwnd nb) {
             OvHwnd p3 = page(nb, 2);
-            ovUserClickId(p3, 119);
-            EXPECT_EQ(textOf(p3, 201), k.defaults);
-            EXPECT_TRUE(enabled(p3, 128));
-            ovUserClickId(p3, 128);
-            EXPECT_EQ(textOf(p3, 201), "X=1");
-            EXPECT_FALSE(enabled(p3, 128));
+            ovUserClickId(p3, TN_ID_DEFAULTS);
+            EXPECT_EQ(textOf(p3, TN_ID_ENVIRONMENT), k.defaults);
+            EXPECT_TRUE(enabled(p3, TN_ID_UNDO));
+            ovUserClickId(p3, TN_ID_UNDO);
+            EXPECT_EQ(textOf(p3, TN_ID_ENVIRONMENT), "X=1");
+            EXPECT_FALSE(enabled(p3, TN_ID_UNDO));
         });
     }
 }
 
 TEST_F(TelnetPages, TemplatePagesWriteNothing) {
     StoredRow r = withStored("HOSTTERMW.EXE", 3, " h", [](OvHwnd, OvHwnd nb) {
-        ovUserType(at(page(nb, 0), 103), "x");
+        ovUserType(at(page(nb, 0), TN_ID_HOST), "x");
         page(nb, 1);
     }, DK_STYLE_TEMPLATE);
     EXPECT_EQ(gProbe.setDetails, 0);
@@ -286,8 +288,10 @@ TEST_F(TelnetPages, HelpSubtablesMapControlsToPanels) {
             OvHwnd page;
             uint32_t control, panel;
         } cases[] = {
-            {p1, 103, 103}, {p1, 116, 116}, {p1, 119, 119}, {p1, 101, 2004}, {p2, 108, 2014},
-            {p2, 304, 2017}, {p2, 128, 128}, {p2, 201, 2004}, {p3, 201, 200}, {p3, 202, 2004},
+            {p1, TN_ID_HOST, 103},          {p1, TN_ID_CODEPAGE, 116},      {p1, TN_ID_DEFAULTS, 119},
+            {p1, TN_ID_HOST_LABEL, 2004},   {p2, TN_ID_OVWINDOW, 2014},     {p2, TN_ID_ROWS, 2017},
+            {p2, TN_ID_UNDO, 128},          {p2, TN_ID_SESSION_GROUP, 2004}, {p3, TN_ID_ENVIRONMENT, 200},
+            {p3, TN_ID_ENVIRONMENT_LABEL, 2004},
         };
         for (const auto &k : cases) {
             EXPECT_EQ(ovHelpShowFor(k.page, k.control), k.panel) << k.control;
@@ -340,8 +344,8 @@ TEST_F(TelnetPages, KeyboardListEndsWhereMemoryRunsOut) {
     gProbe.allocsLeft = 4;
     withNotebook(obj, [](OvHwnd, OvHwnd nb) {
         OvHwnd p1 = page(nb, 0);
-        EXPECT_EQ(spinCount(p1, 106), 4u);
-        EXPECT_EQ(spinTextOf(p1, 106), "United States");   // keyboard 9 is past the end
+        EXPECT_EQ(spinCount(p1, TN_ID_KEYBOARD), 4u);
+        EXPECT_EQ(spinTextOf(p1, TN_ID_KEYBOARD), "United States");   // keyboard 9 is past the end
     });
 }
 

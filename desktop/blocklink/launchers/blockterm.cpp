@@ -98,10 +98,10 @@ int main(int argc, char **argv) {
     const char *title = nullptr;
     bkParseWords(&t, argv + 1, argc - 1, &title);
     if (t.rows == 0) {
-        t.rows = 24;
+        t.rows = BK_ROWS_DEFAULT;
     }
     if (t.cols == 0) {
-        t.cols = 80;
+        t.cols = BK_COLS_DEFAULT;
     }
 
     const char *client = getenv(kOverride);

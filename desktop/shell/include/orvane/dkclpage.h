@@ -52,6 +52,8 @@ void dkclQueryFirstWord(OvHwnd page, uint32_t ctlId, char *out, size_t fieldSize
 /* The columns list of a session page: "80", "132"; only the first while a
  * text-window session is chosen. */
 extern const char *const dkclColumns[2];
+/* The two widths of that list. */
+enum { DKCL_COLS_NARROW = 80, DKCL_COLS_WIDE = 132 };
 
 /* Controls of a session page: the session kinds and the screen sizes. */
 typedef struct DkclSessionSize {
