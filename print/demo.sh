@@ -27,9 +27,9 @@ trap cleanup EXIT
 export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
 port='\PIPE\LPD0'
 lpd_port=$("$lpdctl" start "$work/lpd" auto lp)
-echo "== private LPD server on 127.0.0.1:$lpd_port, queue lp"
+echo "-- A private LPD server listens on 127.0.0.1:$lpd_port with the queue lp."
 
-echo "== jobrelayd serving $port"
+echo "-- jobrelayd, the relay daemon, serves $port."
 "$bin/jobrelayd" -P "$port" -p "$work/jobrelayd.pid" 2>> "$work/jobrelayd.log" &
 relay_pid=$!
 for _ in $(seq 1 50); do
@@ -37,7 +37,8 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-echo "== spooler install, lpdconfig, spooler list"
+echo "-- The port is installed (spooler install) and pointed at that server (lpdconfig);"
+echo "   the spooler's first ports (spooler list):"
 "$bin/spooler" install "$port"
 "$bin/lpdconfig" "$port" server="127.0.0.1:$lpd_port" printer=lp \
   source=demo-host user=demo mailto=demo class=DEMO flags=0x03 'control=Jkit demo job'
@@ -45,11 +46,13 @@ echo "== spooler install, lpdconfig, spooler list"
 
 sample="$work/sample.txt"
 printf 'Hello from the Orvane kit.\nThis page went spooler -> port driver -> jobrelayd -> LPD.\n' > "$sample"
-echo "== spooler print $port $sample"
+echo
+echo "-- A sample file printed through the port (spooler print $port FILE):"
 "$bin/spooler" print "$port" "$sample"
 cat "$work/jobrelayd.log"
 
-echo "== the server's spool ($work/lpd/spool/lp)"
+echo
+echo "-- What the LPD server received, from its spool directory:"
 # lpd files the job after the connection ends and writes its record in
 # steps: wait until the record is there and stays as it is (5 s at most).
 last=""
@@ -60,12 +63,12 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 for f in "$work/lpd/spool/lp"/dfA*; do
-  echo "-- data file $(basename "$f"):"
-  cat "$f"
+  echo "   data file $(basename "$f"):"
+  sed 's/^/     /' "$f"
 done
 for f in "$work/lpd/spool/lp"/hfA*; do
-  echo "-- control lines as lpd keeps them, $(basename "$f"):"
-  grep -E '^[A-Z]=' "$f"
+  echo "   control lines as lpd keeps them, $(basename "$f"):"
+  grep -E '^[A-Z]=' "$f" | sed 's/^/     /'
 done
 
 # The same port pointed at a server that is down: jobrelayd reports the
@@ -75,7 +78,8 @@ down_port=1  # nothing listens there on an ordinary machine
 "$bin/lpdconfig" "$port" server="127.0.0.1:$down_port" > /dev/null
 printf 'dialog 100\ndump\nclick 2\n' > "$work/answers"
 echo
-echo "== spooler print with the server down (127.0.0.1:$down_port)"
+echo "-- The same job with the server down (127.0.0.1:$down_port): the driver's error"
+echo "   dialog, answered by a script that shows it and presses Cancel:"
 : > "$work/jobrelayd.log"
 ORVANE_USER_SCRIPT="$work/answers" "$bin/spooler" print "$port" "$sample" || true
 cat "$work/jobrelayd.log"

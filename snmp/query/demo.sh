@@ -58,7 +58,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-echo "== mibscan 127.0.0.1 public ${keywords[*]}"
+echo "-- reqrelayd (request-ids) and a private snmpd on 127.0.0.1:161 are running."
+echo "-- mibscan 127.0.0.1 public ${keywords[*]}:"
 status=0
 "$bin/mibscan" 127.0.0.1 public "${keywords[@]}" || status=$?
 exit $status
