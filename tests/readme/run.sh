@@ -15,6 +15,7 @@
 #                                    lp: a private lprng in a namespace
 #   <!-- readme-test: root -->       root (the block makes its own namespaces)
 #   <!-- readme-test: display -->    Xvfb (the block starts it)
+# Any of them may end in " expect=TEXT": the block's output must hold TEXT.
 # Blocks needing root or a tool that is missing are skipped with a line
 # naming it (exit 77 when any was), and fail under CI=true.
 #
@@ -27,7 +28,9 @@ block_timeout=120
 
 scratch=$(mktemp -d /tmp/ovreadme-XXXXXX)
 feeder=""
+line_pid=""
 cleanup() {
+  [ -n "$line_pid" ] && kill "$line_pid" 2>/dev/null
   [ -n "$feeder" ] && kill "$feeder" 2>/dev/null
   [ -d "$scratch/lpd" ] && "$top/peers/lpdserver/lpdserver.sh" stop "$scratch/lpd" >/dev/null 2>&1
   [ -n "${OVTEST_KEEP:-}" ] || rm -rf "$scratch"
@@ -48,6 +51,18 @@ export ORVANE_RUNTIME_DIR="$scratch/run" ORVANE_PROFILE="$scratch/prf/system.prf
 export ORVANE_DESKTOP="$scratch/prf/desktop.db" ORVANE_DISPLAY=none
 unset XDG_DATA_HOME DISPLAY ORVANE_HELP ORVANE_USER_SCRIPT ORVANE_DKLIBPATH ORVANE_DRIVER_PATH \
       ORVANE_X11_DUMP HOSTTERM_CLIENT ETC LD_LIBRARY_PATH
+
+# A terminal device for the sample's line com2, as the README suggests
+# (ORVANE_COM2): a pseudo-terminal held open by a sleeping shell.
+mkfifo "$scratch/com2.in"
+script -qfc "tty > '$scratch/com2.name'; exec sleep 900" /dev/null < "$scratch/com2.in" > /dev/null 2>&1 &
+line_pid=$!
+exec 9> "$scratch/com2.in"
+for _ in $(seq 50); do
+  [ -s "$scratch/com2.name" ] && break
+  sleep 0.1
+done
+export ORVANE_COM2=$(cat "$scratch/com2.name" 2>/dev/null)
 
 # Splits the README's blocks into files NNN.sh, each with NNN.need.
 awk -v out="$scratch/blocks" '
@@ -110,6 +125,12 @@ missing() {
 for block in "$scratch"/blocks/*.sh; do
   name="README block $(basename "$block" .sh) ($(grep -m1 -v '^#' "$block" | cut -c1-60))"
   need=$(cat "$block.need")
+  expect=""
+  if [[ "$need" == *expect=* ]]; then
+    expect=${need#*expect=}
+    need=${need%expect=*}
+    need=${need% }
+  fi
   run=(bash -e -o pipefail "$block")
   case "$need" in
     "") ;;
@@ -151,6 +172,9 @@ for block in "$scratch"/blocks/*.sh; do
   # the block says, even when the program ends well.
   if [ "$status" = "exit 0" ] && grep -q ': refused: ' "$log"; then
     status="a scripted user's line was refused"
+  fi
+  if [ "$status" = "exit 0" ] && [ -n "$expect" ] && ! grep -qF -- "$expect" "$log"; then
+    status="its output lacks \"$expect\""
   fi
   if [ "$status" = "exit 0" ]; then
     echo "ok   $name"
