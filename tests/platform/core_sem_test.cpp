@@ -1,9 +1,11 @@
 // Named event and mutex semaphores, within one process and across fork().
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
 #include "childproc.h"
+#include "orvane/names.h"
 #include "orvane/sem.h"
 #include "ovtest.h"
 
@@ -97,6 +99,22 @@ TEST_F(CoreEvent, NamesHandlesAndRemoval) {
     EXPECT_EQ(ovEventPost(0), OV_ERROR_INVALID_HANDLE);
     EXPECT_EQ(ovEventPost(100000), OV_ERROR_INVALID_HANDLE);
     EXPECT_EQ(ovEventClose(h), OV_OK);
+}
+
+// A semaphore file of another layout (an older kit's, magic "OVS1") is
+// refused, not misread.
+TEST_F(CoreEvent, FileOfAnotherLayoutIsRefused) {
+    OvHsem h = 0;
+    ASSERT_EQ(ovEventCreate(kEvent, 0, &h), OV_OK);
+    EXPECT_EQ(ovEventClose(h), OV_OK);
+    char file[OV_MAX_PATH];
+    ASSERT_EQ(ovObjectPath("sem", kEvent, file, sizeof file), OV_OK);
+    int fd = open(file, O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const uint32_t oldMagic = 0x4f565331;
+    ASSERT_EQ(pwrite(fd, &oldMagic, sizeof oldMagic, 0), static_cast<ssize_t>(sizeof oldMagic));
+    close(fd);
+    EXPECT_EQ(ovEventOpen(kEvent, &h), OV_ERROR_CORRUPT);
 }
 
 TEST_F(CoreEvent, PostInChildWakesWaitingParent) {
