@@ -38,9 +38,16 @@ uint32_t postCount(const SemShared *s, uint32_t *postsSeen) {
 }
 
 // Adds one to `posts` and wakes all its waiters, in the kernel, at once.
+// Where the kernel refuses the combined call (a sandbox filtering it), the
+// add and the wake-up are two steps, which only a death between them can
+// part.
 void addAndWake(SemShared *s) {
     uint32_t *word = futexWord(s);
-    syscall(SYS_futex, word, FUTEX_WAKE_OP, INT_MAX, 0, word, FUTEX_OP(FUTEX_OP_ADD, 1, FUTEX_OP_CMP_EQ, 0));
+    if (syscall(SYS_futex, word, FUTEX_WAKE_OP, INT_MAX, 0, word, FUTEX_OP(FUTEX_OP_ADD, 1, FUTEX_OP_CMP_EQ, 0)) <
+        0) {
+        s->posts.fetch_add(1);
+        syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    }
 }
 
 // Sleeps while `posts` is still `seen`, up to the absolute monotonic deadline
