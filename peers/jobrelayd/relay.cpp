@@ -2,9 +2,16 @@
 // whole job, read the pipe until the end-of-data signal has come and the
 // pipe is empty, deliver the job, write the port's result entry, post the
 // result signal, and release the lock once the driver has taken the result.
+#include <poll.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "handoff.h"
 #include "orvane/names.h"
@@ -16,7 +23,7 @@
 
 namespace {
 constexpr int64_t kIdleSliceMs = 250;   // how often an idle port looks at the stop flag
-constexpr int64_t kReadSliceMs = 1;     // wait for data before looking for the end signal
+constexpr int kWakeSliceMs = 100;       // how often a reader looks for a new start or a stop
 constexpr int64_t kTakenMs = 30000;     // for the driver to take a posted result
 constexpr size_t kReadChunk = 4 * 1024 * 1024;
 // Jobs at least this large whose size their spooler announced go to the
@@ -91,37 +98,104 @@ void takeStart(RelayPort *p) {
     ovEventReset(p->start, nullptr);
 }
 
+}  // namespace
+
+// The end-of-data watcher of a port: a thread that waits on the end signal
+// and makes an eventfd readable when it is posted, so that a reader waits
+// for the pipe and the end in one poll. It waits again once the reader has
+// taken the end (or a slice later, when nobody reads).
+struct EndWatch {
+    int fd = -1;
+    std::mutex m;
+    std::condition_variable cv;
+    bool taken = false;
+    std::thread t;
+};
+
+namespace {
+void watchEnd(RelayPort *p, const RelayConfig *cfg) {
+    EndWatch *w = p->watch;
+    while (!cfg->stop->load()) {
+        if (ovEventWait(p->term, kIdleSliceMs) != OV_OK) {
+            continue;
+        }
+        uint64_t one = 1;
+        if (write(w->fd, &one, sizeof one) < 0) {
+            break;
+        }
+        std::unique_lock<std::mutex> l(w->m);
+        w->cv.wait_for(l, std::chrono::milliseconds(kIdleSliceMs), [&] { return w->taken || cfg->stop->load(); });
+        w->taken = false;
+    }
+}
+
+// Resets the end signal and lets the watcher wait for the next one.
+void takeEnd(RelayPort *p) {
+    ovEventReset(p->term, nullptr);
+    std::lock_guard<std::mutex> g(p->watch->m);
+    p->watch->taken = true;
+    p->watch->cv.notify_one();
+}
+
+// What a reader of a job's data is to do next.
+enum class Wake { Data, Ended, Started, Stopped };
+
+// Blocks until the pipe holds data, the end is signalled, a new job starts
+// (its spooler died before the end: the job is abandoned) or the daemon
+// stops. Data comes before the end: the end is posted after the driver's
+// flush, and whatever is left still belongs to this job.
+Wake waitWork(RelayPort *p, const RelayConfig *cfg) {
+    for (;;) {
+        struct pollfd fds[2] = {{p->pipe, POLLIN, 0}, {p->watch->fd, POLLIN, 0}};
+        int r = poll(fds, 2, kWakeSliceMs);
+        if (r > 0 && (fds[1].revents & POLLIN) != 0) {
+            uint64_t n = 0;
+            if (read(p->watch->fd, &n, sizeof n) < 0) {
+                n = 0;  // a hint only: the signal itself is looked at below
+            }
+        }
+        uint32_t starts = 0;
+        if (ovEventQuery(p->start, &starts) == OV_OK && starts > 0) {
+            return Wake::Started;
+        }
+        if (r > 0 && (fds[0].revents & POLLIN) != 0) {
+            return Wake::Data;
+        }
+        if (ovEventWait(p->term, 0) == OV_OK) {
+            return Wake::Ended;
+        }
+        if (cfg->stop->load()) {
+            return Wake::Stopped;
+        }
+    }
+}
+
 // Reads the job's data: everything until the end-of-data signal is posted
 // and the pipe holds nothing more. false when the daemon is told to stop.
 bool readJob(RelayPort *p, const RelayConfig *cfg, Spool *spool, uint8_t *buf) {
     for (;;) {
-        bool data = ovPipeWait(p->pipe, kReadSliceMs) == OV_OK;
-        // A new start while a job is open means its spooler went away before
-        // ending it: what came so far is dropped, and the new job begins.
-        // The spooler waits until the pipe is empty before it starts a job,
-        // and writes only once the start is taken, so nothing read from here
-        // on belongs to the job dropped.
-        uint32_t starts = 0;
-        if (ovEventQuery(p->start, &starts) == OV_OK && starts > 0) {
+        size_t got = 0;
+        switch (waitWork(p, cfg)) {
+        case Wake::Started:
+            // A new start while a job is open means its spooler went away
+            // before ending it: what came so far is dropped, and the new job
+            // begins. The spooler waits until the pipe is empty before it
+            // starts a job, and writes only once the start is taken, so
+            // nothing read from here on belongs to the job dropped.
             spoolFree(spool);
             takeStart(p);
             fprintf(stderr, "jobrelayd: %s: job abandoned by its spooler, dropped\n", p->name);
-            continue;
-        }
-        size_t got = 0;
-        if (data) {
+            break;
+        case Wake::Data:
             spoolTake(spool, p->pipe, buf, kReadChunk, 0, &got);
-            continue;
-        }
-        if (ovEventWait(p->term, 0) == OV_OK) {
-            // Posted after the driver's flush, so the pipe was empty then;
-            // whatever is left still belongs to this job.
+            break;
+        case Wake::Ended:
+            // A flush that gave up early still leaves this job's data.
             while (spoolTake(spool, p->pipe, buf, kReadChunk, 0, &got) == OV_OK && got > 0) {
             }
-            ovEventReset(p->term, nullptr);
+            takeEnd(p);
             return true;
-        }
-        if (cfg->stop->load()) {
+        case Wake::Stopped:
             return false;
         }
     }
@@ -188,37 +262,33 @@ Streamed streamJob(RelayPort *p, const RelayConfig *cfg, const JobInfo *job, uin
     uint64_t got = 0;
     Streamed how = Streamed::Done;
     for (;;) {
-        bool data = ovPipeWait(p->pipe, kReadSliceMs) == OV_OK;
-        uint32_t starts = 0;
-        if (ovEventQuery(p->start, &starts) == OV_OK && starts > 0) {
+        Wake wake = waitWork(p, cfg);
+        if (wake == Wake::Started) {
             how = Streamed::Abandoned;  // its spooler went away; see readJob
             break;
         }
-        bool ended = !data && ovEventWait(p->term, 0) == OV_OK;
-        // Posted after the driver's flush: what is left is still this job's.
-        while (data || ended) {
-            size_t moved = 0;
+        if (wake == Wake::Stopped) {
+            how = Streamed::Stopped;
+            break;
+        }
+        // After the end, what a flush that gave up early left is still read.
+        size_t moved = 0;
+        do {
+            moved = 0;
             if (*rc == RELAY_OK && got < announced) {
                 uint64_t left = announced - got;
-                uint32_t r = lpdSendPipe(&ls, p->pipe, left < kReadChunk ? static_cast<size_t>(left) : kReadChunk,
-                                         &moved);
+                uint32_t r =
+                    lpdSendPipe(&ls, p->pipe, left < kReadChunk ? static_cast<size_t>(left) : kReadChunk, &moved);
                 if (r != RELAY_OK) {
                     *rc = lpdExplain(&ls, r, 0, text);
                 }
             } else {
-                ovPipeRead(p->pipe, buf, kReadChunk, &moved, 0);
+                ovPipeRead(p->pipe, buf, kReadChunk, &moved, 0);  // past a failure or the size: dropped
             }
             got += moved;
-            if (!ended || moved == 0) {
-                break;
-            }
-        }
-        if (ended) {
-            ovEventReset(p->term, nullptr);
-            break;
-        }
-        if (!data && cfg->stop->load()) {
-            how = Streamed::Stopped;
+        } while (wake == Wake::Ended && moved > 0);
+        if (wake == Wake::Ended) {
+            takeEnd(p);
             break;
         }
     }
@@ -327,6 +397,15 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
         fprintf(stderr, "jobrelayd: out of memory\n");
         return;
     }
+    EndWatch watch;
+    watch.fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (watch.fd < 0) {
+        fprintf(stderr, "jobrelayd: %s: cannot watch the end-of-data signal\n", p->name);
+        free(buf);
+        return;
+    }
+    p->watch = &watch;
+    watch.t = std::thread(watchEnd, p, cfg);
     bool pending = false;  // a start is there already
     while (!cfg->stop->load()) {
         if (!pending && ovEventWait(p->start, kIdleSliceMs) != OV_OK) {
@@ -404,5 +483,12 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
         spoolFree(&spool);
         finishJob(p, cfg, rc, text, &pending);
     }
+    {
+        std::lock_guard<std::mutex> g(watch.m);
+        watch.cv.notify_one();
+    }
+    watch.t.join();
+    close(watch.fd);
+    p->watch = nullptr;
     free(buf);
 }

@@ -92,6 +92,8 @@ void lpdEnd(LpdSession *ls);
 // deadline, connect error err, lost connection) unless text has one.
 uint32_t lpdExplain(LpdSession *ls, uint32_t rc, int err, char text[RELAY_TEXT_SIZE]);
 
+struct EndWatch;
+
 // One served port and its objects.
 struct RelayPort {
     char name[32];
@@ -102,6 +104,7 @@ struct RelayPort {
     uint32_t index;
     uint32_t giveId;    // the last failure's text, kept until the next job
     void *giveBase;
+    EndWatch *watch;    // the end-of-data watcher while the port is served
 };
 
 struct RelayConfig {
