@@ -9,6 +9,7 @@
 
 #include "handoff.h"
 #include "orvane/profile.h"
+#include "orvane/spooler.h"
 #include "orvane/shm.h"
 #include "orvane/windowuser.h"
 #include "spbui.h"
@@ -328,6 +329,61 @@ TEST_F(EntryTest, JobEndsWithTheDaemonsVerdict) {
     ovEventClose(start);
     ovEventClose(term);
     ovMutexClose(lock);
+}
+
+// The spooler command and the relay daemon follow the kit's command-line
+// conventions: help and version on standard output with 0, a bad command
+// line named on standard error with the usage and 2, a failure naming the
+// object and its cause with 1.
+TEST_F(EntryTest, CommandsFollowTheConventions) {
+    std::string file = writeFile("job.txt", "x\n");
+    ASSERT_EQ(drv.installPort(0, "\\PIPE\\LPD0"), OV_OK);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        bool onStdout;
+        const char *needle;
+    };
+    const std::string spooler = ovBin("spooler"), relay = ovBin("jobrelayd");
+    const Case cases[] = {
+        {{spooler, "--help"}, 0, true, "usage: spooler install [-d driver] PORT\n"},
+        {{spooler, "print", "-h"}, 0, true, "spooler print [-d driver] [-r restarts] PORT FILE"},
+        {{spooler, "--version"}, 0, true, "spooler (Orvane network kit) "},
+        {{spooler}, 2, false, "spooler: missing command\nusage: spooler"},
+        {{spooler, "frob"}, 2, false, "spooler: unknown command frob\nusage: spooler"},
+        {{spooler, "print", "-x", "\\PIPE\\LPD0", file}, 2, false, "spooler: unknown option -x\nusage:"},
+        {{spooler, "print", "-r"}, 2, false, "spooler: option -r needs an argument\n"},
+        {{spooler, "print", "-r", "many", "\\PIPE\\LPD0", file}, 2, false, "-r takes a number of restarts"},
+        {{spooler, "print", "\\PIPE\\LPD0"}, 2, false, "spooler: print: missing FILE\n"},
+        {{spooler, "list", "extra"}, 2, false, "spooler: list: unexpected argument extra\n"},
+        {{spooler, "install", "a/b"}, 2, false, "spooler: install: port name refused"},
+        {{spooler, "install", "\\PIPE\\..\\LPD1"}, 2, false, "spooler: install: port name refused"},
+        {{spooler, "install", "\\PIPE\\LPD\x01"}, 2, false, "spooler: install: port name refused"},
+        {{spooler, "print", "\\PIPE\\LPD0", file}, 1, false,
+         "spooler: cannot open \\PIPE\\LPD0: file not found"},
+        {{spooler, "print", "\\PIPE\\LPD0", file}, 1, false, "jobrelayd must run for it"},
+        {{spooler, "print", "\\PIPE\\LPD0", path("missing.txt")}, 1, false, "missing.txt: file not found"},
+        {{relay, "--help"}, 0, true, "usage: jobrelayd [-P port]... [-l lpd-port] [-p pid-file]\n"},
+        {{relay, "--version"}, 0, true, "jobrelayd (Orvane network kit) "},
+        {{relay, "-x"}, 2, false, "jobrelayd: unknown option -x\nusage: jobrelayd"},
+        {{relay, "-l", "0"}, 2, false, "jobrelayd: -l takes a TCP port from 1 to 65535, not 0\n"},
+        {{relay, "-P"}, 2, false, "jobrelayd: option -P needs an argument\n"},
+        {{relay, "stray"}, 2, false, "jobrelayd: unexpected argument stray\n"},
+        {{relay, "-P", "a/b"}, 1, false, "jobrelayd: port name refused: a/b\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+        OvRunResult r = ovRun(c.args, "", {}, 20);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        const std::string &stream = c.onStdout ? r.out : r.err;
+        EXPECT_NE(stream.find(c.needle), std::string::npos) << stream;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    // No port of a refused name was stored.
+    char text[64] = "";
+    EXPECT_NE(ovProfileQueryString(OV_PROFILE_SYSTEM, "PM_a/b", "PORTDRIVER", text, sizeof text), OV_OK) << text;
 }
 
 }  // namespace
