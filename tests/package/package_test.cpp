@@ -369,14 +369,16 @@ TEST_F(PackageTest, SystemdAcceptsEveryUnit) {
 }
 
 struct DaemonCase {
-    const char *unit;      // file in the unit directory
-    const char *instance;  // for a template
-    const char *ready;     // object file in the runtime directory once it runs
+    const char *unit;                    // file in the unit directory
+    std::vector<const char *> instances; // of a template, run at once; {""} for a plain unit
+    const char *ready;                   // object file in the runtime directory once it runs
+                                         // (%s: the instance in lower case)
 };
 const DaemonCase kDaemons[] = {
-    {"reqrelayd.service", "", "mtx.!sem!snmp!req"},
-    {"jobrelayd@.service", "LPD0", "pipe.!pipe!lpd0"},
-    {"slipd.service", "", "sem.!sem32!slip!monitor"},
+    {"reqrelayd.service", {""}, "mtx.!sem!snmp!req"},
+    // Two ports' daemons side by side, as two instances of the template run.
+    {"jobrelayd@.service", {"LPD0", "LPD1"}, "pipe.!pipe!%s"},
+    {"slipd.service", {""}, "sem.!sem32!slip!monitor"},
 };
 
 TEST_F(PackageTest, EachDaemonRunsWithItsUnitsCommandLineAndStopsOnItsSignal) {
@@ -395,24 +397,44 @@ TEST_F(PackageTest, EachDaemonRunsWithItsUnitsCommandLineAndStopsOnItsSignal) {
         EXPECT_EQ(s["Restart"], std::vector<std::string>{"on-failure"});
         std::string stopSignal = s["KillSignal"].empty() ? "SIGTERM" : s["KillSignal"].back();
         EXPECT_EQ(stopSignal, "SIGTERM");
-        std::vector<std::string> argv = commandWords(s["ExecStart"][0], d.instance);
-        ASSERT_FALSE(argv.empty());
-        EXPECT_EQ(argv[0].rfind("/usr/bin/", 0), 0u) << argv[0];
-        for (std::string &a : argv) {
-            a = mapped(a);
-        }
         std::vector<std::string> env = {"LD_LIBRARY_PATH", "ORVANE_COM1=" + line, "ORVANE_COM2=" + line};
         for (const std::string &e : s["Environment"]) {
             env.push_back(e);
         }
-        pid_t pid = ovSpawn(argv, env);
-        ASSERT_GT(pid, 0);
-        std::string ready = path("run") + "/" + d.ready;
-        bool up = waitFile(ready, 10000);
-        EXPECT_TRUE(up) << "no " << ready << " from " << argv[0];
-        kill(pid, SIGTERM);
-        EXPECT_EQ(waitExit(pid, 10000), 0) << argv[0] << " did not stop cleanly";
-        EXPECT_NE(access(ready.c_str(), F_OK), 0) << ready << " left behind";
+        std::vector<pid_t> pids;
+        std::vector<std::string> readies;
+        for (const char *instance : d.instances) {
+            std::vector<std::string> argv = commandWords(s["ExecStart"][0], instance);
+            ASSERT_FALSE(argv.empty());
+            EXPECT_EQ(argv[0].rfind("/usr/bin/", 0), 0u) << argv[0];
+            for (std::string &a : argv) {
+                a = mapped(a);
+            }
+            std::string lower = instance;
+            for (char &c : lower) {
+                c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            }
+            char ready[256];
+            snprintf(ready, sizeof ready, d.ready, lower.c_str());
+            readies.push_back(path("run") + "/" + ready);
+            pid_t pid = ovSpawn(argv, env);
+            ASSERT_GT(pid, 0);
+            pids.push_back(pid);
+            EXPECT_TRUE(waitFile(readies.back(), 10000)) << "no " << readies.back() << " from " << argv[0];
+        }
+        for (pid_t pid : pids) {
+            kill(pid, SIGTERM);
+        }
+        for (size_t i = 0; i < pids.size(); ++i) {
+            EXPECT_EQ(waitExit(pids[i], 10000), 0) << d.instances[i] << " did not stop cleanly";
+            EXPECT_NE(access(readies[i].c_str(), F_OK), 0) << readies[i] << " left behind";
+        }
+        // A clean stop removes every object the daemons made.
+        std::string left;
+        for (const auto &e : fs::directory_iterator(path("run"))) {
+            left += e.path().filename().string() + " ";
+        }
+        EXPECT_EQ(left, "");
     }
     close(master);
     close(slave);
