@@ -62,11 +62,18 @@ OvRc ovObjCreate(const char *path, size_t size, OvObjInit init, void *ctx, void 
         if (init != nullptr) {
             init(map, size, ctx);
         }
-        if (link(tmp, path) != 0) {
-            rc = ovErrorFromErrno(errno);  // EEXIST: the name is taken
+        // Renamed without replacing, so the object never has a second name
+        // (openers refuse files with more than one link); link() is the
+        // fallback where the file system cannot.
+        if (renameat2(AT_FDCWD, tmp, AT_FDCWD, path, RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) {
+                rc = ovErrorFromErrno(errno);  // EEXIST: the name is taken
+            } else if (link(tmp, path) != 0) {
+                rc = ovErrorFromErrno(errno);
+            }
         }
     }
-    unlink(tmp);
+    unlink(tmp);  // gone already after a rename
     if (rc != OV_OK) {
         if (map != MAP_FAILED) {
             munmap(map, size);

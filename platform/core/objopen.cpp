@@ -26,7 +26,8 @@ extern "C" OvRc ovObjectFileOpen(const char *path, int flags, unsigned mode, int
     if (fstat(f, &st) != 0) {
         rc = ovErrorFromErrno(errno);
     } else if ((wantFifo ? !S_ISFIFO(st.st_mode) : !S_ISREG(st.st_mode)) ||
-               (st.st_uid != geteuid() && st.st_uid != 0)) {
+               (st.st_uid != geteuid() && st.st_uid != 0) || st.st_nlink > 1) {
+        // A second name is a hard link planted to another file of root's.
         rc = OV_ERROR_ACCESS_DENIED;
     } else if ((flags & O_NONBLOCK) == 0 && fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK) != 0) {
         rc = ovErrorFromErrno(errno);

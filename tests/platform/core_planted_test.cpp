@@ -123,6 +123,23 @@ TEST_F(Planted, WrongKindUnderAnObjectNameIsRefused) {
     }
 }
 
+// A second name of a file of our own (or root's): a hard link planted where
+// protected_hardlinks is off.
+TEST_F(Planted, HardLinkUnderAnObjectNameIsRefused) {
+    for (const PlantCase &k : kCases) {
+        if (!k.open || k.fifo) {
+            continue;
+        }
+        std::string victim = writeFile("victim", kVictimText);
+        std::string at = objectPath(k);
+        ASSERT_EQ(link(victim.c_str(), at.c_str()), 0) << at;
+        EXPECT_EQ(k.call(kName), static_cast<OvRc>(OV_ERROR_ACCESS_DENIED)) << k.title;
+        expectUntouched(k, victim, -1);
+        unlink(at.c_str());
+        unlink(victim.c_str());
+    }
+}
+
 TEST_F(Planted, AnotherUsersFileIsRefused) {
     OV_REQUIRE(geteuid() == 0, "root, to give a planted file to another user");
     for (const PlantCase &k : kCases) {

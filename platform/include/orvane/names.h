@@ -34,8 +34,9 @@ OvRc ovObjectPath(const char *kindPrefix, const char *name, char *out, size_t ou
 /* Opens the object file at path (a path ovObjectPath made) with open()'s
  * flags and mode, never following a link (O_NOFOLLOW and O_CLOEXEC are
  * added). The file must be a regular file, or a FIFO when wantFifo, owned by
- * the caller's effective user or root; anything else (a planted link, device
- * or another user's file) is closed again and refused with
+ * the caller's effective user or root, and have no second name (hard link);
+ * anything else (a planted link, device or another user's file) is closed
+ * again and refused with
  * OV_ERROR_ACCESS_DENIED, so no octet is read or written through it. The
  * descriptor goes to *fd. When open() itself fails, errno is left as it set
  * it (ENXIO: a FIFO without reader). */
