@@ -3,11 +3,14 @@
 // result of 0 or 1 and records that hold only values their parameters allow.
 // Odd-sized inputs run with the trace on. Reports and traces go to /dev/null.
 //
-// The same bytes are also tokenized twice: by the tokenizer, whose fast paths
-// copy runs of characters straight from the line buffer, and by a plain
-// character-at-a-time tokenizer over a reader of its own, both written from
-// the rules (pieces of at most 511 characters read with getc, comments cut,
-// blank runs folded). Both must give the same tokens at the same positions.
+// The same bytes are also tokenized twice: by the tokenizer, which takes its
+// tokens straight from 64 KiB input blocks and cuts no pieces, and by a plain
+// character-at-a-time tokenizer over a reader of its own that follows the
+// rules to the letter (pieces of at most 511 characters read with getc,
+// comments cut from each, blank runs folded). Both must give the same tokens
+// at the same positions. Inputs whose first octet is a multiple of 4 are
+// compared once more behind enough line ends that the end of the first input
+// block falls on one of their first 64 characters.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -238,12 +241,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // fmemopen wants a writable, non-empty buffer; an empty input reads as
     // an empty file.
-    static char buf[1 << 20];
-    if (size > sizeof buf) {
+    constexpr size_t kMaxInput = 1 << 20;
+    constexpr size_t kInputBlock = 64 * 1024;
+    static char buf[kInputBlock + kMaxInput];
+    if (size > kMaxInput) {
         return 0;
     }
-    memcpy(buf, data, size);
     slcDebug = 0;
+    if (size > 0 && data[0] % 4 == 0) {
+        size_t pad = kInputBlock - data[0] / 4;
+        memset(buf, '\n', pad);
+        memcpy(buf + pad, data, size);
+        compareTokenizers(buf, pad + size);
+    }
+    memcpy(buf, data, size);
     compareTokenizers(buf, size);
     FILE *f = open(buf, size);
     if (f == nullptr) {

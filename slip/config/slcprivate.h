@@ -17,7 +17,9 @@
 extern "C" {
 #endif
 
-/* The reader's line buffer and the longest piece of a line read into it. */
+/* The line buffer of the format's rules and the longest piece of a line
+ * read into it. The reader leaves the pieces out, since no piece boundary
+ * shows in its tokens or positions; the fuzzer's reference reader cuts them. */
 #define SLC_LINE_BUFFER 512
 #define SLC_PIECE_MAX (SLC_LINE_BUFFER - 1)
 /* Longest word or value, terminator not included. */

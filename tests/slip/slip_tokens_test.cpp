@@ -189,6 +189,35 @@ TEST(SlipTokens, LineOfMegabytes) {
     EXPECT_EQ(tokens(big), (std::vector<Tok>{{W, "w", 1, 3000001}, {W, "v", 2, 1}, {END, "", 2, 1}}));
 }
 
+// The reader takes the file in 64 KiB blocks. Behind n line ends every
+// token is the same, n lines further down, wherever the end of the first
+// block falls in it: inside a word, a blank run, a quoted string, a comment,
+// right after a backslash or a quote.
+TEST(SlipTokens, TokensAcrossTheEndOfAnInputBlock) {
+    const std::string samples[] = {
+        "abcdefghijklmnop x",
+        "\"quoted text, here\" x",
+        "a\\ b\\\\c d",
+        "ab # a comment\n  cd",
+        "\t \t\t x=y{z}",
+        std::string(70, 'w'),
+        "\"" + std::string(70, 'q') + "\"",
+        "\"open to the end",
+        "ends in a backslash\\",
+    };
+    for (const std::string &sample : samples) {
+        const std::vector<Tok> plain = tokens(sample);
+        for (size_t at = 0; at <= 24; at++) {
+            const size_t pad = 65536 - at;
+            std::vector<Tok> expected = plain;
+            for (Tok &t : expected) {
+                t.line += static_cast<int>(pad);
+            }
+            EXPECT_EQ(tokens(std::string(pad, '\n') + sample), expected) << sample << " at " << at;
+        }
+    }
+}
+
 TEST(SlipTokens, KeywordLookupIgnoresCaseAndWantsTheWholeWord) {
     struct {
         const char *word;
