@@ -36,8 +36,10 @@ int compareNames(const char *a, const char *b) {
         if (x != y) {
             return x < y ? -1 : 1;
         }
-        a += *a == '.';
-        b += *b == '.';
+        // Past the separator; any other octet counts as one too, so every
+        // round moves on.
+        a += *a != '\0';
+        b += *b != '\0';
     }
 }
 
