@@ -572,9 +572,11 @@ void writeDump() {
             if (info.cls != OV_CLASS_COMBO) {
                 dr = w->drawn;
             }
-            Rect in = {-rx, -ry, 0, 0};
+            Rect in = {};   // all 0 for other controls
             if (info.cls == OV_CLASS_GROUPBOX) {
                 in = groupInside(w->core);
+                in.x += rx;
+                in.y += ry;
             }
             bool mle = info.cls == OV_CLASS_MLE;
             snprintf(line, sizeof line,
@@ -585,7 +587,7 @@ void writeDump() {
                      ry + r.y, r.w, r.h, info.pos.x, info.pos.y, info.pos.cx, info.pos.cy,
                      w->visible() ? 1 : 0, info.enabled ? 1 : 0, info.checked ? 1 : 0,
                      info.focused ? 1 : 0, info.spinValue, rx + dr.x, ry + dr.y, dr.w, dr.h,
-                     rx + in.x, ry + in.y, in.w, in.h, mle && mleHasHBar(info.style) ? 1 : 0,
+                     in.x, in.y, in.w, in.h, mle && mleHasHBar(info.style) ? 1 : 0,
                      mle && (info.style & OV_MLS_VSCROLL) ? 1 : 0);
             out += line;
             out += oneLine(ovWinTextPtr(h));
