@@ -61,6 +61,18 @@ int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A failed job's cause as its sender told it: the daemon's code, or the
+// sentence of the spooler.
+std::string failureCause(const std::string &err) {
+    size_t at = err.find(" failed: ");
+    if (at != std::string::npos) {
+        std::string rest = err.substr(at + 9);
+        return isdigit(static_cast<unsigned char>(rest[0])) ? rest.substr(0, 3) : rest.substr(0, rest.find('\n'));
+    }
+    at = err.find("cannot open");
+    return at != std::string::npos ? "cannot open the port" : "other";
+}
+
 class SoakTest : public SpoolFixture {
 protected:
     // The port's settings with a source name of its own, so that the real
@@ -209,6 +221,7 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
             account(lj.data);
         }
     }
+    std::map<std::string, int> causes;
     int ok = 0, failed = 0, killed = 0, killedDelivered = 0, failedDelivered = 0, hung = 0;
     for (int i = 0; i < kJobs; ++i) {
         const Job &j = jobs[i];
@@ -230,6 +243,7 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
             EXPECT_EQ(times[i], 1) << "reported delivered";
         } else {
             ++failed;
+            ++causes[failureCause(ovReadFile(path("job" + std::to_string(i) + ".err")))];
             EXPECT_EQ(j.exitCode, 1);
             failedDelivered += times[i];
             // Only the daemon's death can hide a delivery from its sender.
@@ -244,6 +258,11 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
            "deliveries; daemon killed %d times; scripted faulty server: %d connections\n",
            kJobs, seconds, kJobs / seconds, ok, failed, failedDelivered, killed, killedDelivered, hung, strangers,
            daemonKills, faulty.connections());
+    printf("soak: failures by cause:");
+    for (const auto &c : causes) {
+        printf(" %s %d;", c.first.c_str(), c.second);
+    }
+    printf("\n");
     EXPECT_GT(ok, kJobs / 3);  // the soak did deliver, not only fail
 }
 }  // namespace
