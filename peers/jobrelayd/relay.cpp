@@ -2,6 +2,9 @@
 // whole job, read the pipe until the end-of-data signal has come and the
 // pipe is empty, deliver the job, write the port's result entry, post the
 // result signal, and release the lock once the driver has taken the result.
+// A job whose size its spooler announced (ovSplQueryJob) and that is large
+// goes to the server while it is read instead of after. The port's objects
+// are made here too: semaphores first, the pipe last.
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
