@@ -28,14 +28,16 @@ block_timeout=120
 
 scratch=$(mktemp -d /tmp/ovreadme-XXXXXX)
 feeder=""
-line_pid=""
+line_pid="" block_pid=""
 cleanup() {
+  [ -n "$block_pid" ] && kill -- "-$block_pid" 2>/dev/null
   [ -n "$line_pid" ] && kill "$line_pid" 2>/dev/null
   [ -n "$feeder" ] && kill "$feeder" 2>/dev/null
   [ -d "$scratch/lpd" ] && "$top/peers/lpdserver/lpdserver.sh" stop "$scratch/lpd" >/dev/null 2>&1
   [ -n "${OVTEST_KEEP:-}" ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 # The work tree as the README sees it: the sources, and build/ = the build.
 mkdir -p "$scratch/tree" "$scratch/home" "$scratch/prf" "$scratch/blocks"
@@ -155,18 +157,25 @@ for block in "$scratch"/blocks/*.sh; do
     *) echo "FAIL $name: unknown need \"$need\""; failed=$((failed + 1)); continue ;;
   esac
   log="$block.log"
+  input=/dev/null
   if [[ "$need" == keys=* ]]; then
     # The keys come after the program had time to start; the feeder keeps
     # its end open until the block ends, so the terminal sees no end of input.
     rm -f "$scratch/keys"; mkfifo "$scratch/keys"
     (sleep 2; printf "${need#keys=}"; exec sleep "$block_timeout") > "$scratch/keys" &
     feeder=$!
-    (cd "$scratch/tree" && timeout -k 5 "$block_timeout" "${run[@]}") < "$scratch/keys" > "$log" 2>&1
-    status="exit $?"
+    input="$scratch/keys"
+  fi
+  # timeout leads a process group of its own: what the block left running
+  # (a daemon started before a failing line) is ended with it.
+  (cd "$scratch/tree" && exec timeout -k 5 "$block_timeout" "${run[@]}") < "$input" > "$log" 2>&1 &
+  block_pid=$!
+  wait "$block_pid"
+  status="exit $?"
+  kill -- "-$block_pid" 2>/dev/null
+  block_pid=""
+  if [ -n "$feeder" ]; then
     kill "$feeder" 2>/dev/null; wait "$feeder" 2>/dev/null; feeder=""
-  else
-    (cd "$scratch/tree" && timeout -k 5 "$block_timeout" "${run[@]}") < /dev/null > "$log" 2>&1
-    status="exit $?"
   fi
   # A scripted user's refused line leaves a dialog filled in otherwise than
   # the block says, even when the program ends well.
