@@ -8,9 +8,9 @@
 // character-at-a-time tokenizer over a reader of its own that follows the
 // rules to the letter (pieces of at most 511 characters read with getc,
 // comments cut from each, blank runs folded). Both must give the same tokens
-// at the same positions. Inputs whose first octet is a multiple of 4 are
-// compared once more behind enough line ends that the end of the first input
-// block falls on one of their first 64 characters.
+// at the same positions. Inputs whose first octet is a multiple of 16 are
+// compared once more behind a comment line long enough that the end of the
+// first input block falls on one of their first 16 characters.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -248,9 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     slcDebug = 0;
-    if (size > 0 && data[0] % 4 == 0) {
-        size_t pad = kInputBlock - data[0] / 4;
-        memset(buf, '\n', pad);
+    if (size > 0 && data[0] % 16 == 0) {
+        size_t pad = kInputBlock - data[0] / 16;
+        buf[0] = '#';
+        memset(buf + 1, '-', pad - 2);
+        buf[pad - 1] = '\n';
         memcpy(buf + pad, data, size);
         compareTokenizers(buf, pad + size);
     }

@@ -19,7 +19,7 @@
 // cursor makes no calls: where the full one would read a block or drop a
 // comment, it stops, and the token is read again from the same state with
 // the full cursor. Both readings follow the same code; the quick one, which
-// reads most tokens, needs no stack frame.
+// reads most tokens, keeps its state in registers throughout.
 #include <string.h>
 
 #include "slcprivate.h"
@@ -299,7 +299,7 @@ template <class C>
 // when the quotes close, else the type that ends the token.
 template <class C>
 [[gnu::always_inline]] inline int quotedPart(FILE *file, SlcToken *tok, int &n, C &c) {
-    for (int type = -1; type < 0;) {
+    for (;;) {
         if (!c.more(file)) {
             return SLC_TOK_TOO_LONG;   // still open at the end of the file
         }
@@ -311,16 +311,14 @@ template <class C>
             c.step();
             return -1;
         }
-        if (kind == kBackslash) {
-            type = escape(file, tok, n, c);
-        } else if (kind <= kTab ? !takeRun(tok, n, c, kTab) : !store(tok, n, rawChar(file, c))) {
-            type = SLC_TOK_TOO_LONG;
-        }
+        const int type = kind == kBackslash ? escape(file, tok, n, c)
+                         : (kind <= kTab ? takeRun(tok, n, c, kTab) : store(tok, n, rawChar(file, c)))
+                             ? -1
+                             : SLC_TOK_TOO_LONG;
         if (type >= 0) {
             return type;
         }
     }
-    return -1;
 }
 
 // Reads a token; false, with nothing changed but the token's text, when the
@@ -337,7 +335,9 @@ template <bool Full>
         return true;
     }
     Cursor<Full> c;
-    rd.markLine = -1;
+    if (Full) {
+        rd.markLine = -1;   // the quick cursor marks at its first character, or stops
+    }
     int n = 0;
     int type = -1;
     while (type < 0) {
@@ -383,7 +383,7 @@ template <bool Full>
         return false;
     }
     c.save();
-    if (rd.markLine >= 0) {
+    if (!Full || rd.markLine >= 0) {
         if (line) {
             *line = clampPos(rd.markLine + 1);
         }
@@ -446,7 +446,7 @@ extern "C" int _slcReadFailed(void) {
     return rd.readError ? 1 : 0;
 }
 
-// Both calls are the last step, so the quick path needs no frame for them.
+// Both calls are tail calls, kept out of the quick path.
 extern "C" int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col) {
     if (!readToken<false>(file, tok, line, col)) {
         return fullToken(file, tok, line, col);
