@@ -360,9 +360,11 @@ TEST_F(PackageTest, SystemdAcceptsEveryUnit) {
     auto opts = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
     fs::copy(unitDir(), root + "/usr/lib/systemd/system", opts);
     fs::copy(inTree("usr/bin"), root + "/usr/bin", opts);
-    OvRunResult r = ovRun({"systemd-analyze", "verify", "--man=no", "--root=" + root, "reqrelayd.service",
+    // Each unit's Documentation= page is looked up among the package's own.
+    OV_REQUIRE(haveTool("man"), "man (man-db)");
+    OvRunResult r = ovRun({"systemd-analyze", "verify", "--man=yes", "--root=" + root, "reqrelayd.service",
                            "jobrelayd@LPD0.service", "slipd.service"},
-                          "", {}, 60);
+                          "", {"MANPATH=" + inTree("usr/share/man")}, 60);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     // A setting systemd does not understand is only a warning: none may come.
     EXPECT_EQ(r.err, "");
