@@ -91,6 +91,15 @@ inline int clampPos(long long v) {
     return v > 0x7fffffff ? 0x7fffffff : static_cast<int>(v);
 }
 
+inline void putPosition(int *line, int *col, long long lineNo, long long colNo) {
+    if (line) {
+        *line = clampPos(lineNo + 1);
+    }
+    if (col) {
+        *col = clampPos(colNo + 1);
+    }
+}
+
 // Reads the next block; false at the end of the file.
 [[gnu::noinline]] bool fill(FILE *file) {
     if (rd.atEnd) {
@@ -231,31 +240,41 @@ template <class C>
 }
 
 // Stores the run of characters at the cursor that are taken as they are:
-// of kind kWord, or of the kinds up to kTab inside quotes. False when one of
-// them finds the token full: it is used up, and the token is too long.
+// of kind kWord, or of the kinds up to kTab inside quotes; the run has one
+// at least. False when one of them finds the token full: it is used up, and
+// the token is too long.
 template <class C>
 [[gnu::always_inline]] inline bool takeRun(SlcToken *tok, int &n, C &c, Kind last) {
     const unsigned char *q = c.p;
     while (kKind.of[*q] <= last) {   // stops at the sentinel
         q++;
     }
-    const bool fits = q - c.p <= SLC_TOKEN_MAX - n;
-    const long take = fits ? q - c.p : SLC_TOKEN_MAX - n;
-    if (n + take + 8 <= SLC_TOKEN_MAX + 1) {
+    long count = q - c.p;
+    if (n + count + 8 <= SLC_TOKEN_MAX + 1) {
         // Eight at a time: what lands past the run is overwritten or lies
         // past the terminator, and the block has room for the last eight.
-        for (long i = 0; i < take; i += 8) {
+        long i = 0;
+        do {
             memcpy(tok->text + n + i, c.p + i, 8);
-        }
-    } else if constexpr (C::kFull) {
-        memcpy(tok->text + n, c.p, static_cast<size_t>(take));
+            i += 8;
+        } while (i < count);
+    } else if constexpr (!C::kFull) {
+        return c.stop();   // long runs are the full cursor's
+    } else if (count > SLC_TOKEN_MAX - n) {
+        // The character that finds the token full is used up.
+        count = SLC_TOKEN_MAX - n;
+        memcpy(tok->text + n, c.p, static_cast<size_t>(count));
+        n = SLC_TOKEN_MAX;
+        c.p += count + 1;
+        c.col += count + 1;
+        return false;
     } else {
-        return c.stop();
+        memcpy(tok->text + n, c.p, static_cast<size_t>(count));
     }
-    n += static_cast<int>(take);
-    c.p += take + !fits;
-    c.col += take + !fits;
-    return fits;
+    n += static_cast<int>(count);
+    c.p = q;
+    c.col += count;
+    return true;
 }
 
 // Stores one character; false when the token is full already.
@@ -384,12 +403,7 @@ template <bool Full>
     }
     c.save();
     if (!Full || rd.markLine >= 0) {
-        if (line) {
-            *line = clampPos(rd.markLine + 1);
-        }
-        if (col) {
-            *col = clampPos(rd.markCol + 1);
-        }
+        putPosition(line, col, rd.markLine, rd.markCol);
     }
     tok->type = type;
     tok->length = n;
@@ -422,12 +436,7 @@ extern "C" int _slcGetChar(FILE *file, int plain, int *line, int *col) {
     Cursor<true> c;
     int ch = -1;
     if (c.more(file)) {
-        if (line) {
-            *line = clampPos(c.line + 1);
-        }
-        if (col) {
-            *col = clampPos(c.col + 1);
-        }
+        putPosition(line, col, c.line, c.col);
         if (plain && isWhite(kKind.of[*c.p])) {
             ch = skipWhite(file, c) ? ' ' : -1;   // the run is one blank, or the end
         } else {
