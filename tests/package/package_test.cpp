@@ -3,16 +3,16 @@
 // the kit's libraries through their run path, not the build's), the systemd
 // units checked by systemd-analyze, each daemon started with its unit's own
 // command line and stopped with the unit's signal, and lintian's verdict.
-#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
