@@ -41,5 +41,5 @@ pid=$!
 status=0
 wait "$pid" || status=$?
 pid=""
-grep -E '^soak: [0-9]|Failure|FAILED' "$work/out" | head -40
+grep -E '^soak: [0-9f]|Failure|FAILED' "$work/out" | head -40
 exit $status

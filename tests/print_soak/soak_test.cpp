@@ -75,14 +75,14 @@ std::string failureCause(const std::string &err) {
 
 class SoakTest : public SpoolFixture {
 protected:
-    // The port's settings with a source name of its own, so that the real
-    // server's file names of two ports, or of two lives of the daemon,
-    // never meet.
-    void setPort(const char *port, const std::string &server, const std::string &source) {
+    // The port's settings with a queue and a source name of its own, so that
+    // the real server's file names of two ports, or of two lives of the
+    // daemon, never meet.
+    void setPort(const char *port, const std::string &server, const std::string &queue, const std::string &source) {
         PLPDPORT rec = LpdGetPort(port);
         ASSERT_NE(rec, nullptr);
         snprintf(rec->Server, sizeof rec->Server, "%s", server.c_str());
-        snprintf(rec->Printer, sizeof rec->Printer, "lp");
+        snprintf(rec->Printer, sizeof rec->Printer, "%s", queue.c_str());
         snprintf(rec->Source, sizeof rec->Source, "%s", source.c_str());
         EXPECT_EQ(LpdSetPort(rec, nullptr, nullptr, nullptr, nullptr), OV_OK);
         LpdFreePort(rec);
@@ -106,15 +106,24 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
     int64_t began = nowMs();
     printf("soak: scratch directory %s\n", dir().c_str());
     fflush(stdout);
-    startLpd();
+    const int kJobs = jobCount();
+    // The real server's job numbers have 3 digits and repeat; each epoch
+    // (a life of the daemon, or kSourceEvery jobs) has queues of its own.
+    const int kEpochs = kJobs / kSourceEvery + kJobs / kDaemonKillEvery + 3;
+    std::vector<std::string> queues;
+    for (int e = 0; e < kEpochs; ++e) {
+        queues.push_back("e" + std::to_string(e));
+    }
+    startLpd(queues);
     ASSERT_NE(lpdPort_, 0);
     ScriptedLpd faulty(LpdMode::Random, 0, 20261221);
     ScriptedLpd taker(LpdMode::Accept);
     const std::string servers[] = {lpdAddress(), lpdAddress(), faulty.address(), taker.address()};
     int epoch = 0;
     auto newSources = [&] {
+        ASSERT_LT(epoch, kEpochs);
         for (int p = 0; p < 4; ++p) {
-            setPort(kPorts[p], servers[p], "soak" + std::to_string(p) + "e" + std::to_string(epoch));
+            setPort(kPorts[p], servers[p], p < 2 ? queues[epoch] : "lp", "soak" + std::to_string(p));
         }
         ++epoch;
     };
@@ -124,7 +133,6 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
     newSources();
     startDaemon({kPorts[0], kPorts[1], kPorts[2], kPorts[3]});
 
-    const int kJobs = jobCount();
     std::mt19937 rng(4242);
     std::vector<Job> jobs(kJobs);
     for (int i = 0; i < kJobs; ++i) {
@@ -180,7 +188,7 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
         if (finished >= nextDaemonKill) {
             int64_t killed = nowMs();
             stopDaemon(SIGKILL);
-            newSources();  // a new life of the daemon: its job numbers start afresh
+            newSources();  // a new life of the daemon: its job numbers start again
             startDaemon({kPorts[0], kPorts[1], kPorts[2], kPorts[3]});
             daemonDown.emplace_back(killed, nowMs());
             ++daemonKills;
@@ -213,8 +221,22 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
     for (const Job &j : jobs) {
         expectLpd += j.exitCode == 0 && j.port < 2 ? 1 : 0;
     }
-    for (const std::string &f : awaitSpool("dfA", static_cast<size_t>(expectLpd))) {
-        account(ovReadFile(f));
+    // The server writes a job's files after its connection ends: first wait
+    // (bounded) until all delivered ones are there.
+    for (int i = 0; i < 1000; ++i) {
+        size_t have = 0;
+        for (int e = 0; e < epoch; ++e) {
+            have += spoolFiles("dfA", queues[e]).size();
+        }
+        if (have >= static_cast<size_t>(expectLpd)) {
+            break;
+        }
+        usleep(10 * 1000);
+    }
+    for (int e = 0; e < epoch; ++e) {
+        for (const std::string &f : spoolFiles("dfA", queues[e])) {
+            account(ovReadFile(f));
+        }
     }
     for (ScriptedLpd *s : {&faulty, &taker}) {
         for (const LpdJob &lj : s->jobs()) {
@@ -243,19 +265,24 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
             EXPECT_EQ(times[i], 1) << "reported delivered";
         } else {
             ++failed;
-            ++causes[failureCause(ovReadFile(path("job" + std::to_string(i) + ".err")))];
+            std::string cause = failureCause(ovReadFile(path("job" + std::to_string(i) + ".err")));
+            ++causes[cause];
             EXPECT_EQ(j.exitCode, 1);
             failedDelivered += times[i];
-            // Only the daemon's death can hide a delivery from its sender.
+            // A delivery hidden from its sender: only when its outcome was
+            // open, the data all sent and the answer lost (the connection
+            // broke, the deadline passed in the last wait) or the daemon died.
             if (times[i] > 0) {
-                EXPECT_TRUE(duringDaemonKill) << "reported failed, yet delivered";
+                bool open = cause == "707" || cause == "710" || cause == "JOBRELAYD not running.";
+                EXPECT_TRUE(open || duringDaemonKill) << "reported failed (" << cause << "), yet delivered";
             }
         }
     }
     double seconds = (nowMs() - began) / 1000.0;
-    printf("soak: %d jobs on 4 ports in %.1f s (%.1f jobs/s): %d delivered, %d reported failed (%d of them delivered "
-           "while the daemon was killed), %d senders killed (%d of their jobs delivered), %d hung, %d strange "
-           "deliveries; daemon killed %d times; scripted faulty server: %d connections\n",
+    printf("soak: %d jobs on 4 ports in %.1f s (%.1f jobs/s): %d delivered, %d reported failed (%d of them "
+           "delivered all the same: daemon killed, or the server's last answer lost), %d senders killed (%d of "
+           "their jobs delivered), %d hung, %d strange deliveries; daemon killed %d times; scripted faulty "
+           "server: %d connections\n",
            kJobs, seconds, kJobs / seconds, ok, failed, failedDelivered, killed, killedDelivered, hung, strangers,
            daemonKills, faulty.connections());
     printf("soak: failures by cause:");

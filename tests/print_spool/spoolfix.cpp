@@ -125,12 +125,14 @@ int SpoolFixture::stopDaemon(int sig) {
     return status;
 }
 
-int SpoolFixture::startLpd() {
+int SpoolFixture::startLpd(const std::vector<std::string> &queues) {
     // A port taken in between makes lpd fail to start: then another one.
     for (int attempt = 0; attempt < 3 && lpdPort_ == 0; ++attempt) {
         int port = freePort();
-        OvRunResult r = ovRun({ovSrc("peers/lpdserver/lpdserver.sh"), "start", path("lpd"), std::to_string(port)}, "",
-                              {}, 30);
+        std::vector<std::string> args = {ovSrc("peers/lpdserver/lpdserver.sh"), "start", path("lpd"),
+                                         std::to_string(port)};
+        args.insert(args.end(), queues.begin(), queues.end());
+        OvRunResult r = ovRun(args, "", {}, 30);
         if (r.exitCode == 0) {
             lpdPort_ = port;
         }
@@ -151,26 +153,28 @@ void SpoolFixture::installPort(const char *port, const char *server, const char 
     LpdFreePort(rec);
 }
 
-std::vector<std::string> SpoolFixture::spoolFiles(const std::string &prefix) const {
+std::vector<std::string> SpoolFixture::spoolFiles(const std::string &prefix, const std::string &queue) const {
     std::vector<std::string> out;
-    DIR *d = opendir(path("lpd/spool/lp").c_str());
+    std::string dir = path("lpd/spool/" + queue + "/");
+    DIR *d = opendir(dir.c_str());
     if (d == nullptr) {
         return out;
     }
     while (dirent *e = readdir(d)) {
         if (std::string(e->d_name).rfind(prefix, 0) == 0) {
-            out.push_back(path("lpd/spool/lp/") + e->d_name);
+            out.push_back(dir + e->d_name);
         }
     }
     closedir(d);
     return out;
 }
 
-std::vector<std::string> SpoolFixture::awaitSpool(const std::string &prefix, size_t count) const {
-    std::vector<std::string> files = spoolFiles(prefix);
+std::vector<std::string> SpoolFixture::awaitSpool(const std::string &prefix, size_t count,
+                                                  const std::string &queue) const {
+    std::vector<std::string> files = spoolFiles(prefix, queue);
     for (int i = 0; i < 1000 && files.size() < count; ++i) {
         usleep(10 * 1000);
-        files = spoolFiles(prefix);
+        files = spoolFiles(prefix, queue);
     }
     return files;
 }

@@ -30,17 +30,18 @@ protected:
     // Ends the daemon with sig and waits for it (5 s, then SIGKILL); its
     // wait status, -1 when none ran.
     int stopDaemon(int sig);
-    // The private LPD server on a free loopback port, queue lp; its port.
-    int startLpd();
+    // The private LPD server on a free loopback port with the queues (default
+    // lp); its port.
+    int startLpd(const std::vector<std::string> &queues = {});
     // Installs the port and stores its settings.
     void installPort(const char *port, const char *server, const char *printer, uint32_t flags = 0,
                      const char *control = nullptr);
     std::string lpdAddress() const { return "127.0.0.1:" + std::to_string(lpdPort_); }
-    // Files of the LPD queue's spool whose names start with prefix.
-    std::vector<std::string> spoolFiles(const std::string &prefix) const;
+    // Files of an LPD queue's spool whose names start with prefix.
+    std::vector<std::string> spoolFiles(const std::string &prefix, const std::string &queue = "lp") const;
     // The same once there are count of them (lpd files a job after the
     // connection ends), or what there is after 10 s.
-    std::vector<std::string> awaitSpool(const std::string &prefix, size_t count) const;
+    std::vector<std::string> awaitSpool(const std::string &prefix, size_t count, const std::string &queue = "lp") const;
     // A spool file's text once it holds needle (lpd writes its job record
     // in steps), or what it holds after 10 s.
     static std::string awaitText(const std::string &file, const std::string &needle);
