@@ -153,7 +153,11 @@ for block in "$scratch"/blocks/*.sh; do
       ;;
     display)
       have Xvfb || { missing "Xvfb"; continue; }
-      run=(env -u ORVANE_DISPLAY "${run[@]}") ;;
+      # The README names a fixed display: runs of other build trees wait
+      # for it in turn. In a sanitizer build the toolkit's and font
+      # libraries' caches are not the kit's leaks (as in tests/x11).
+      run=(flock /tmp/ovreadme-display.lock env -u ORVANE_DISPLAY
+           "LSAN_OPTIONS=suppressions=$top/tests/x11/lsan.supp:print_suppressions=0" "${run[@]}") ;;
     *) echo "FAIL $name: unknown need \"$need\""; failed=$((failed + 1)); continue ;;
   esac
   log="$block.log"
