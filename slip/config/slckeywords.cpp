@@ -80,7 +80,7 @@ struct LengthIndex {
         for (int i = 0; !isEnd(table[i]); i++) {
             int len = 0;
             for (char c; (c = table[i].keyword[len]) != '\0'; len++) {
-                // Only lower-case letters: see sameWord.
+                // Only lower-case letters: see lookup.
                 if (i >= kMaxEntries || len >= kLongest || c < 'a' || c > 'z') {
                     fits = false;
                     return;
