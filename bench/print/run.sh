@@ -22,6 +22,7 @@ command -v /usr/bin/time > /dev/null || { echo "needs /usr/bin/time (package tim
 work=$(mktemp -d /tmp/printbench-XXXXXX)
 relay_pid=""
 cleanup() {
+  set +e  # every step is tried, whatever the one before gave
   [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
   "$lpdctl" stop "$work/lpd" || true
   rm -rf "$work"

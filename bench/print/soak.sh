@@ -16,6 +16,7 @@ test=$build/tests/print_soak_test
 work=$(mktemp -d /tmp/printsoak-XXXXXX)
 pid=""
 cleanup() {
+  set +e  # every step is tried, whatever the one before gave
   # The test's own fixture stops its daemon and LPD server; a test killed
   # here leaves them, so its whole process group goes.
   if [ -n "$pid" ]; then
@@ -41,5 +42,5 @@ pid=$!
 status=0
 wait "$pid" || status=$?
 pid=""
-grep -E '^soak: [0-9f]|Failure|FAILED' "$work/out" | head -40
+grep -E '^soak: [0-9f]|Failure|FAILED' "$work/out" | sed -n 1,40p
 exit $status
