@@ -368,11 +368,18 @@ template <bool Full>
             mark(c);
         }
         // An if-chain, commonest first: a jump table would mispredict more.
-        const unsigned char ch = *c.p;
-        const Kind kind = kKind.of[ch];
+        unsigned char ch = *c.p;
+        Kind kind = kKind.of[ch];
         if (kind == kWord) {
-            type = takeRun(tok, n, c, kWord) ? -1 : SLC_TOK_TOO_LONG;
-        } else if (isWhite(kind)) {
+            // The character that ends the run is dealt with at once.
+            if (!takeRun(tok, n, c, kWord)) {
+                type = SLC_TOK_TOO_LONG;
+                break;
+            }
+            ch = *c.p;
+            kind = kKind.of[ch];
+        }
+        if (isWhite(kind)) {
             // Ends a word; skipped before one.
             if (!skipWhite(file, c)) {
                 type = n > 0 ? SLC_TOK_WORD : SLC_TOK_EOF;
@@ -391,6 +398,8 @@ template <bool Full>
         } else if (kind == kComma) {
             c.step();
             type = n > 0 ? SLC_TOK_WORD : -1;
+        } else if (c.p == c.end) {
+            // A run met the end of the text: the loop reads on.
         } else if (kind == kQuote) {
             c.step();
             type = quotedPart(file, tok, n, c);
