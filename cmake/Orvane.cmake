@@ -1,17 +1,5 @@
 # Helpers shared by every CMakeLists.txt of the kit.
 
-# Adds every direct sub-directory of the current source directory that has a
-# CMakeLists.txt, in name order, except those listed in OV_SKIP.
-macro(ov_add_subdirs)
-  file(GLOB _ov_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT _ov_children)
-  foreach(_ov_child ${_ov_children})
-    if(NOT _ov_child IN_LIST OV_SKIP AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_ov_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_ov_child}/CMakeLists.txt)
-      add_subdirectory(${_ov_child})
-    endif()
-  endforeach()
-endmacro()
-
 # ov_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
 #              [TIMEOUT seconds] [WRAPPER cmd...])
 # Builds a GoogleTest program linked with the test support library and

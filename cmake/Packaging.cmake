@@ -2,12 +2,6 @@
 # orvane-kit_<version>_<arch>.deb, installing below /usr. Included at the end
 # of the top-level CMakeLists.txt, once every target exists.
 
-# The X11 renderer is a module found beside liborvane_window.so; in the
-# library directory it carries its name as its soname, as every library there.
-if(TARGET orvane_render_x11)
-  set_property(TARGET orvane_render_x11 APPEND PROPERTY LINK_OPTIONS "LINKER:-soname,liborvane_render_x11.so")
-endif()
-
 # systemd units of the daemons, beside their sources. Packages put system
 # units below /usr/lib/systemd/system whatever the prefix.
 set(OV_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
