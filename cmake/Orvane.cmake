@@ -1,5 +1,13 @@
 # Helpers shared by every CMakeLists.txt of the kit.
 
+# Every name a target links is a target (CMAKE_LINK_LIBRARIES_ONLY_TARGETS),
+# so the C library's parts appear as targets too: System::dl, System::rt,
+# System::util.
+foreach(_ov_sys dl rt util)
+  add_library(System::${_ov_sys} INTERFACE IMPORTED)
+  set_property(TARGET System::${_ov_sys} PROPERTY INTERFACE_LINK_LIBRARIES ${_ov_sys})
+endforeach()
+
 # ov_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
 #              [TIMEOUT seconds] [WRAPPER cmd...])
 # Builds a GoogleTest program linked with the test support library and
