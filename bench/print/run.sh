@@ -31,22 +31,27 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
 port='\PIPE\LPD0'
-lpd_port=$("$lpdctl" start "$work/lpd" auto lp)
+# A queue per port: the server works on one job of a queue at a time, and
+# jobs of different ports should not wait for each other there.
+lpd_port=$("$lpdctl" start "$work/lpd" auto lp lp1 lp2 lp3)
 ports=('\PIPE\LPD0' '\PIPE\LPD1' '\PIPE\LPD2' '\PIPE\LPD3')
 "$bin/jobrelayd" -P "${ports[0]}" -P "${ports[1]}" -P "${ports[2]}" -P "${ports[3]}" -p "$work/jobrelayd.pid" 2> /dev/null &
 relay_pid=$!
 for _ in $(seq 1 50); do [ -f "$work/jobrelayd.pid" ] && break; sleep 0.1; done
 for p in "${ports[@]}"; do
   "$bin/spooler" install "$p" > /dev/null
-  "$bin/lpdconfig" "$p" server="127.0.0.1:$lpd_port" printer=lp user=bench source="bench${p: -1}" > /dev/null
+  q=lp${p: -1}; [ "$q" = lp0 ] && q=lp
+  "$bin/lpdconfig" "$p" server="127.0.0.1:$lpd_port" printer="$q" user=bench source="bench${p: -1}" > /dev/null
 done
 
 small=$work/small.dat
 large=$work/large.dat
 head -c 1024 /dev/urandom > "$small"
 head -c $((mb * 1048576)) /dev/urandom > "$large"
-spool=$work/lpd/spool/lp
-clear_spool() { rm -f "$spool"/dfA* "$spool"/hfA* "$spool"/temp*; }
+# Written back before anything is timed: the profile's commits wait for the
+# disk, and the write-back of the large file would be counted to them.
+sync
+clear_spool() { rm -f "$work"/lpd/spool/lp*/dfA* "$work"/lpd/spool/lp*/hfA* "$work"/lpd/spool/lp*/temp*; }
 now() { date +%s.%N; }
 peer() { "$lpdctl" client "$work/lpd" "$@"; }
 
@@ -79,7 +84,7 @@ concurrent() {  # $1: number of ports used
   local failed got
   failed=$(cat "$work"/sender*.out | grep -c fail || true)
   for _ in $(seq 1 100); do
-    got=$(ls "$spool" | grep -c '^dfA' || true)
+    got=$(ls "$work"/lpd/spool/lp* | grep -c '^dfA' || true)
     [ "$got" -ge $((per * senders)) ] && break
     sleep 0.1
   done
