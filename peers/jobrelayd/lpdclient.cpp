@@ -1,6 +1,7 @@
 // Delivering a job to an LPD server with the "receive a printer job"
-// exchange of RFC 1179: queue name, control file, data file, each answered
-// by one octet that is 0 when the server accepts.
+// exchange of RFC 1179: queue name, data file, control file (last, so the
+// server sees a job only once its data is there), each answered by one
+// octet that is 0 when the server accepts.
 //
 // The control file is made from the port's settings: H (host), P (user),
 // C and L (banner class and user) with the banner flag, M (mail) with the
@@ -277,10 +278,11 @@ std::string controlFile(const JobInfo *job, const std::string &host, const std::
 }
 
 // The steps up to the data file's contents on a connected socket: queue,
-// control file, data file command with its size. RELAY_OK, a refusal with
+// data file command with its size; the control file is kept for the end. RELAY_OK, a refusal with
 // its text, or RELAY_LOST with no text (the caller says why).
-uint32_t beginJob(const JobInfo *job, RelayWait *w, uint64_t size, const char *queue, const char *host,
-                  char text[RELAY_TEXT_SIZE]) {
+uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char *queue, char text[RELAY_TEXT_SIZE]) {
+    RelayWait *w = &ls->w;
+    const char *host = ls->host;
     const LPDPORT *s = job->settings;
     std::string me = s->Source[0] != '\0' ? field(s->Source, kHostMax) : localHost();
     char number[4];
@@ -304,14 +306,10 @@ uint32_t beginJob(const JobInfo *job, RelayWait *w, uint64_t size, const char *q
         }
         return a > 0 ? RELAY_QUEUE_REFUSED : RELAY_LOST;
     }
-    cmd = "\2" + std::to_string(cf.size()) + " " + cfName + "\n";
-    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0 || !sendAll(w, cf.c_str(), cf.size() + 1) ||
-        (a = answer(w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_CONTROL_REFUSED, "LPD server %s refused the control file.", host);
-        }
-        return a > 0 ? RELAY_CONTROL_REFUSED : RELAY_LOST;
-    }
+    // The control file goes last, so that the server sees a job only once
+    // its data is all there.
+    ls->control = cf;
+    ls->controlName = cfName;
     cmd = "\3" + std::to_string(size) + " " + dfName + "\n";
     if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
         if (a > 0) {
@@ -347,7 +345,7 @@ uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[R
         }
         return lpdExplain(ls, RELAY_CONNECT, err, text);
     }
-    return lpdExplain(ls, beginJob(job, &ls->w, size, queue, ls->host, text), 0, text);
+    return lpdExplain(ls, beginJob(job, ls, size, queue, text), 0, text);
 }
 
 uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
@@ -384,6 +382,15 @@ uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
         if (a > 0) {
             say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", ls->host);
             return RELAY_DATA_REFUSED;
+        }
+        return lpdExplain(ls, RELAY_LOST, 0, text);
+    }
+    std::string cmd = "\2" + std::to_string(ls->control.size()) + " " + ls->controlName + "\n";
+    if (!sendAll(&ls->w, cmd.data(), cmd.size()) || (a = answer(&ls->w)) != 0 ||
+        !sendAll(&ls->w, ls->control.c_str(), ls->control.size() + 1) || (a = answer(&ls->w)) != 0) {
+        if (a > 0) {
+            say(text, RELAY_CONTROL_REFUSED, "LPD server %s refused the control file.", ls->host);
+            return RELAY_CONTROL_REFUSED;
         }
         return lpdExplain(ls, RELAY_LOST, 0, text);
     }

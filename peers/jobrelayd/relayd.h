@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "lpdport.h"
 #include "orvane/pipe.h"
 #include "orvane/sem.h"
@@ -78,13 +80,16 @@ struct LpdSession {
     const JobInfo *job;
     char host[LPD_SERVER_SIZE];
     char port[8];
+    std::string control;    // the control file, sent after the data file
+    std::string controlName;
 };
 // Connects and goes up to the data file's contents, announced as size octets.
 uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]);
 // Moves what the pipe holds, at most max octets, into the data file (no
 // copy through the daemon); *moved octets went.
 uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved);
-// Ends the data file and waits for the server's acknowledgement.
+// Ends the data file, sends the control file and waits for the server's
+// acknowledgements.
 uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]);
 // Closes the connection; a job not finished is dropped by the server.
 void lpdEnd(LpdSession *ls);
