@@ -15,7 +15,6 @@
 #include <getopt.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,16 +46,6 @@ const char kSubtree[] = "1.3.6.1.4.1.4242.1.";
 // Packet types of the session.
 enum : unsigned { kGet = 1, kGetNext = 2, kSet = 3, kTrap = 4, kResponse = 5, kRegister = 6 };
 
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *fmt, ...) {
-    fprintf(stderr, "%s: ", kName);
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
-    va_end(ap);
-    fputc('\n', stderr);
-    exit(1);
-}
-
 void printHex(const Bytes &b) {
     for (unsigned char c : b) {
         fprintf(stderr, "%02x", c);
@@ -76,7 +65,7 @@ void printHex(const Bytes &b) {
 void waitReadable(int sock, const char *what) {
     pollfd p{sock, POLLIN, 0};
     if (poll(&p, 1, kWaitMs) <= 0) {
-        fail("no %s within 10 s", what);
+        ovCliFail(kName, "no %s within 10 s", what);
     }
 }
 
@@ -87,7 +76,7 @@ void answerPortQuery(int udp, const std::string &community, unsigned port) {
     socklen_t fl = sizeof from;
     const ssize_t n = recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fl);
     if (n <= 0) {
-        fail("dpiPort query could not be read: %s", n < 0 ? strerror(errno) : "empty datagram");
+        ovCliFail(kName, "dpiPort query could not be read: %s", n < 0 ? strerror(errno) : "empty datagram");
     }
     const Bytes got(buf, buf + n);
     if (got != dpiPortRequest(community)) {
@@ -100,7 +89,7 @@ void answerPortQuery(int udp, const std::string &community, unsigned port) {
     }
     const Bytes answer = dpiPortAnswer(community, value);
     if (sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fl) < 0) {
-        fail("dpiPort answer could not be sent: %s", strerror(errno));
+        ovCliFail(kName, "dpiPort answer could not be sent: %s", strerror(errno));
     }
 }
 
@@ -110,7 +99,7 @@ void readExactly(int sock, unsigned char *p, size_t n, const char *what) {
         waitReadable(sock, what);
         const ssize_t r = recv(sock, p + got, n - got, 0);
         if (r <= 0) {
-            fail("connection ended before the %s", what);
+            ovCliFail(kName, "connection ended before the %s", what);
         }
         got += (size_t)r;
     }
@@ -135,7 +124,7 @@ void expectPacket(int sock, const char *what, const Bytes &expect) {
 
 void sendPacket(int sock, const Bytes &p) {
     if (send(sock, p.data(), p.size(), MSG_NOSIGNAL) != (ssize_t)p.size()) {
-        fail("request could not be sent to the subagent: %s", strerror(errno));
+        ovCliFail(kName, "request could not be sent to the subagent: %s", strerror(errno));
     }
 }
 
@@ -226,12 +215,12 @@ int main(int argc, char **argv) {
     socklen_t tl = sizeof tcp;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&tcp), sizeof tcp) != 0 ||
         listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr *>(&tcp), &tl) != 0) {
-        fail("cannot listen on a TCP port of 127.0.0.1: %s", strerror(errno));
+        ovCliFail(kName, "cannot listen on a TCP port of 127.0.0.1: %s", strerror(errno));
     }
     const int udp = socket(AF_INET, SOCK_DGRAM, 0);
     if (udp < 0 || bind(udp, reinterpret_cast<sockaddr *>(&snmp), sizeof snmp) != 0) {
         const int err = errno;
-        fail("cannot bind UDP %s:161: %s%s", udpAddress.c_str(), strerror(err),
+        ovCliFail(kName, "cannot bind UDP %s:161: %s%s", udpAddress.c_str(), strerror(err),
              err == EACCES ? " (port 161 needs root or a network namespace of one's own)"
              : err == EADDRINUSE ? " (an SNMP agent already listens there)"
                                  : "");
@@ -244,7 +233,7 @@ int main(int argc, char **argv) {
     waitReadable(listener, "DPI connection");
     const int conn = accept(listener, nullptr, nullptr);
     if (conn < 0) {
-        fail("cannot accept the DPI connection: %s", strerror(errno));
+        ovCliFail(kName, "cannot accept the DPI connection: %s", strerror(errno));
     }
     session(conn);
     close(conn);

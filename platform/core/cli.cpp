@@ -30,15 +30,30 @@ extern "C" void ovCliHelpVersion(int argc, char **argv, const char *name, const 
     }
 }
 
-extern "C" int ovCliUsageError(const char *name, const char *usage, const char *fmt, ...) {
+namespace {
+// "NAME: <message>" and a newline on standard error.
+void say(const char *name, const char *fmt, va_list ap) {
     fprintf(stderr, "%s: ", name);
+    vfprintf(stderr, fmt, ap);
+    fputc('\n', stderr);
+}
+}  // namespace
+
+extern "C" int ovCliUsageError(const char *name, const char *usage, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
+    say(name, fmt, ap);
     va_end(ap);
-    fputc('\n', stderr);
     fputs(usage, stderr);
     return OV_CLI_USAGE;
+}
+
+extern "C" void ovCliFail(const char *name, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    say(name, fmt, ap);
+    va_end(ap);
+    exit(1);
 }
 
 extern "C" int ovCliOptionError(const char *name, const char *usage, char **argv, int getoptResult) {

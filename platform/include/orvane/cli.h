@@ -25,6 +25,11 @@ void ovCliHelpVersion(int argc, char **argv, const char *name, const char *usage
 int ovCliUsageError(const char *name, const char *usage, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+/* Prints "NAME: <message>" on standard error and exits 1: for a command
+ * whose failure leaves nothing to clean up. */
+__attribute__((noreturn, format(printf, 2, 3)))
+void ovCliFail(const char *name, const char *fmt, ...);
+
 /* For getopt with an option string starting with ':' (and opterr = 0): turns
  * its '?' (unknown option) or ':' (missing argument) into a usage error
  * naming the option; returns OV_CLI_USAGE. */
