@@ -39,6 +39,10 @@ endfunction()
 
 # ov_add_fuzzer(<target> SOURCES ... [LIBS ...]): a libFuzzer target, built only
 # with ORVANE_FUZZ=ON (clang). Corpus seeds live in fuzz/corpus/<target>/.
+# The target `fuzzers` builds every fuzzer and only what they need.
+if(ORVANE_FUZZ)
+  add_custom_target(fuzzers)
+endif()
 function(ov_add_fuzzer target)
   if(NOT ORVANE_FUZZ)
     return()
@@ -49,4 +53,5 @@ function(ov_add_fuzzer target)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${target})
 endfunction()

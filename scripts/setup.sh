@@ -19,12 +19,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
+target=all
 case "$kind" in
   normal) dir=build; flags=() ;;
   asan)   dir=build-asan; flags=(-DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF) ;;
   fuzz)   dir=build-fuzz; flags=(-DORVANE_FUZZ=ON -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF
-                                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+                                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+          target=fuzzers ;;
   *) echo "usage: $0 [normal|asan|fuzz]" >&2; exit 2 ;;
 esac
 cmake -S "$top" -B "$top/$dir" "${flags[@]}" >/dev/null
-cmake --build "$top/$dir" -j "$jobs"
+cmake --build "$top/$dir" -j "$jobs" --target "$target"
