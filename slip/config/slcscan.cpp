@@ -74,12 +74,10 @@ struct Reader {
     const unsigned char *end;   // end of the text in `block`, where the sentinel is
     long long line;             // position of `at`, both counted from 0
     long long col;
-    long long markLine;         // position of the token being read (see mark), or -1
-    long long markCol;
     int held;                   // delimiter that ended the last word, or 0
     bool atEnd;                 // nothing more can be read
     bool readError;             // the end came from a read error
-    unsigned char block[kBlock + 8];   // the text, the sentinel, room to copy in eights
+    unsigned char block[kBlock + 16];   // the text, the sentinel, room to copy sixteen
 };
 
 // Starts as a reset leaves it, so a first read without a reset is at line 1.
@@ -132,6 +130,14 @@ struct Cursor {
     const unsigned char *end = rd.end;
     long long line = rd.line;
     long long col = rd.col;
+    long long markLine = -1;   // position of the token being read (see mark), or -1
+    long long markCol = 0;
+    void reload() {
+        p = rd.at;
+        end = rd.end;
+        line = rd.line;
+        col = rd.col;
+    }
     void save() const {   // end changes only in fill
         rd.at = p;
         rd.line = line;
@@ -152,7 +158,7 @@ struct Cursor {
         if constexpr (Full) {
             save();
             bool ok = fill(file);
-            *this = Cursor();
+            reload();
             return ok;
         }
         return stop();
@@ -164,7 +170,7 @@ struct Cursor {
             p++;
             save();
             bool ok = dropRestOfLine(file);
-            *this = Cursor();
+            reload();
             return ok;
         }
         return stop();
@@ -250,14 +256,15 @@ template <class C>
         q++;
     }
     long count = q - c.p;
-    if (n + count + 8 <= SLC_TOKEN_MAX + 1) {
-        // Eight at a time: what lands past the run is overwritten or lies
-        // past the terminator, and the block has room for the last eight.
-        long i = 0;
-        do {
+    if (n + count + 16 <= SLC_TOKEN_MAX + 1) {
+        // Sixteen at once, which most runs fit (so the loop after is seldom
+        // taken and its branch predicts well), then eight at a time: what
+        // lands past the run is overwritten or lies past the terminator, and
+        // the block has room for the last sixteen.
+        memcpy(tok->text + n, c.p, 16);
+        for (long i = 16; i < count; i += 8) {
             memcpy(tok->text + n + i, c.p + i, 8);
-            i += 8;
-        } while (i < count);
+        }
     } else if constexpr (!C::kFull) {
         return c.stop();   // long runs are the full cursor's
     } else if (count > SLC_TOKEN_MAX - n) {
@@ -292,12 +299,12 @@ inline int delimiterType(int c) {
 
 // The token's position is that of the last character read before its first
 // one was stored (a run of white space counts as one read, at its start),
-// then of that first character. Kept in the reader state: the tokenizer's
-// loops need the registers more.
+// then of that first character. Kept in the cursor, so in registers: in the
+// reader state it would be stored on every round before a token.
 template <class C>
-inline void mark(const C &c) {
-    rd.markLine = c.line;
-    rd.markCol = c.col;
+inline void mark(C &c) {
+    c.markLine = c.line;
+    c.markCol = c.col;
 }
 
 // The character after a backslash at the cursor, stored whatever it is.
@@ -340,6 +347,14 @@ template <class C>
     }
 }
 
+// White space at the cursor: ends a word, is skipped before one. Returns the
+// type that ends the token, or -1 to read on.
+template <class C>
+[[gnu::always_inline]] inline int white(FILE *file, C &c, int n) {
+    const bool more = skipWhite(file, c);
+    return n > 0 ? SLC_TOK_WORD : more ? -1 : SLC_TOK_EOF;
+}
+
 // Reads a token; false, with nothing changed but the token's text, when the
 // quick cursor stops.
 template <bool Full>
@@ -354,9 +369,6 @@ template <bool Full>
         return true;
     }
     Cursor<Full> c;
-    if (Full) {
-        rd.markLine = -1;   // the quick cursor marks at its first character, or stops
-    }
     int n = 0;
     int type = -1;
     while (type < 0) {
@@ -371,21 +383,23 @@ template <bool Full>
         unsigned char ch = *c.p;
         Kind kind = kKind.of[ch];
         if (kind == kWord) {
-            // The character that ends the run is dealt with at once.
+            // The character that ends the run is dealt with at once; white
+            // space, its commonest end, on a branch of its own, which
+            // predicts better than one shared with white space before a
+            // token.
             if (!takeRun(tok, n, c, kWord)) {
                 type = SLC_TOK_TOO_LONG;
                 break;
             }
             ch = *c.p;
             kind = kKind.of[ch];
+            if (isWhite(kind)) {
+                type = white(file, c, n);
+                continue;
+            }
         }
         if (isWhite(kind)) {
-            // Ends a word; skipped before one.
-            if (!skipWhite(file, c)) {
-                type = n > 0 ? SLC_TOK_WORD : SLC_TOK_EOF;
-            } else if (n > 0) {
-                type = SLC_TOK_WORD;
-            }
+            type = white(file, c, n);
         } else if (kind == kDelimiter) {
             c.step();
             if (n > 0) {
@@ -411,8 +425,8 @@ template <bool Full>
         return false;
     }
     c.save();
-    if (!Full || rd.markLine >= 0) {
-        putPosition(line, col, rd.markLine, rd.markCol);
+    if (!Full || c.markLine >= 0) {
+        putPosition(line, col, c.markLine, c.markCol);
     }
     tok->type = type;
     tok->length = n;
