@@ -50,14 +50,22 @@ void addAndWake(SemShared *s) {
     }
 }
 
+// A cancelled thread is unwound from inside these two calls. The C library
+// declares both as never throwing, so the compiler may leave their call
+// sites out of the unwind tables, and an unwind through a call site missing
+// there ends the whole process. Calls through these pointers are ordinary
+// call sites the unwinder passes.
+int (*volatile gSetCancelType)(int, int *) = pthread_setcanceltype;
+long (*volatile gSyscall)(long, ...) = syscall;
+
 // Sleeps while `posts` is still `seen`, up to the absolute monotonic deadline
 // (nullptr: no limit). Spurious returns are fine: the caller looks again.
 // A pthread_cancel of the waiting thread takes effect here; nothing is held.
 void sleepOn(SemShared *s, uint32_t seen, const timespec *deadline) {
     int oldType = 0;
-    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
-    syscall(SYS_futex, futexWord(s), FUTEX_WAIT_BITSET, seen, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
-    pthread_setcanceltype(oldType, nullptr);
+    gSetCancelType(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
+    gSyscall(SYS_futex, futexWord(s), FUTEX_WAIT_BITSET, seen, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+    gSetCancelType(oldType, nullptr);
 }
 
 bool passed(const timespec &deadline) {
