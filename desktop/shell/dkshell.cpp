@@ -276,11 +276,11 @@ int main(int argc, char **argv) {
     ovCliHelpVersion(argc, argv, kName, kUsage, 1);
     int i = 1;
     if (i < argc && strcmp(argv[i], "-T") == 0) {
-        char *end = nullptr;
-        long level = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : 0;
         if (i + 1 >= argc) {
             return usage("option %s needs an argument", "-T");
         }
+        char *end = nullptr;
+        long level = strtol(argv[i + 1], &end, 10);
         if (end == argv[i + 1] || *end != '\0' || level < 0 || level > 1000) {
             return usage("bad trace level %s", argv[i + 1]);
         }
