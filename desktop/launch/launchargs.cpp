@@ -27,6 +27,7 @@ extern "C" int dkLaunchCheckArgs(const char *name, const char *usage, int argc, 
         for (size_t k = 0; k < count; ++k) {
             if (strcmp(options[k].word, w) == 0) {
                 o = &options[k];
+                break;
             }
         }
         if (o == nullptr) {
