@@ -35,12 +35,7 @@ protected:
     // Its exit status once it ends (60 s at most, then it is killed).
     static int exitOf(pid_t pid) {
         int status = 0;
-        for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-            usleep(10 * 1000);
-        }
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        if (!reap(pid, 60000, &status)) {
             return -1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -114,15 +114,22 @@ int SpoolFixture::stopDaemon(int sig) {
     }
     kill(daemon_, sig);
     int status = 0;
-    for (int i = 0; i < 500 && waitpid(daemon_, &status, WNOHANG) == 0; ++i) {
-        usleep(10 * 1000);
-    }
-    if (waitpid(daemon_, &status, WNOHANG) == 0) {
-        kill(daemon_, SIGKILL);
-        waitpid(daemon_, &status, 0);
-    }
+    reap(daemon_, 5000, &status);
     daemon_ = -1;
     return status;
+}
+
+bool SpoolFixture::reap(pid_t pid, int timeoutMs, int *status) {
+    *status = 0;
+    for (int i = 0; i < timeoutMs / 10 && waitpid(pid, status, WNOHANG) == 0; ++i) {
+        usleep(10 * 1000);
+    }
+    if (waitpid(pid, status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, status, 0);
+        return false;
+    }
+    return true;
 }
 
 int SpoolFixture::startLpd(const std::vector<std::string> &queues) {

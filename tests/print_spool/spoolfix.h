@@ -30,6 +30,9 @@ protected:
     // Ends the daemon with sig and waits for it (5 s, then SIGKILL); its
     // wait status, -1 when none ran.
     int stopDaemon(int sig);
+    // Waits for a child to end (timeoutMs at most, then SIGKILL) and gives
+    // its raw wait status in *status; false when it had to be killed.
+    static bool reap(pid_t pid, int timeoutMs, int *status);
     // The private LPD server on a free loopback port with the queues (default
     // lp); its port.
     int startLpd(const std::vector<std::string> &queues = {});
