@@ -29,8 +29,15 @@ uint32_t lockWord(SemShared *s) {
     return __atomic_load_n(reinterpret_cast<uint32_t *>(&s->hold.__data.__lock), __ATOMIC_ACQUIRE);
 }
 
-bool ownedByCaller(const SemShared *s) {
-    return s->ownerPid.load() == getpid() && s->ownerTid.load() == gettid();
+// The lock word, not the recorded owner, says who holds the mutex: a holder
+// killed before it could clear the record leaves its pid and thread id
+// there, and a later thread given the same ids must not pass for the owner.
+// The kernel marks a dead holder's word FUTEX_OWNER_DIED, so it matches
+// nobody.
+bool ownedByCaller(SemShared *s) {
+    uint32_t word = lockWord(s);
+    return (word & (FUTEX_TID_MASK | FUTEX_OWNER_DIED)) == static_cast<uint32_t>(gettid()) &&
+           s->ownerPid.load() == getpid();
 }
 
 // The process of thread tid (0 when it is gone), for the moment between a
