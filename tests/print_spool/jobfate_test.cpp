@@ -74,7 +74,13 @@ TEST_F(JobFateTest, JobsOnOnePortRunOneAtATimeInArrivalOrder) {
     for (int i = 0; i < 4; ++i) {
         data.push_back(jobData(tags[i], (1 << 20) + 977 * i));
         pids.push_back(spawnPrint(writeFile(std::string(tags[i]) + ".bin", data.back()), tags[i]));
-        if (i > 0) {
+        if (i == 0) {
+            // The first job has arrived once its daemon reaches the server;
+            // only then do the others start, so the order is the test's.
+            for (int k = 0; k < 3000 && lpd.connections() == 0; ++k) {
+                usleep(10 * 1000);
+            }
+        } else {
             // Each later job says it waits, behind every job before it.
             std::string ahead = std::to_string(i) + " earlier job" + (i > 1 ? "s" : "");
             EXPECT_TRUE(awaitLine(path(std::string(tags[i]) + ".err"), "waiting for " + ahead))
