@@ -2,7 +2,7 @@
 # A print job from end to end: starts a private LPD server (lprng, on a
 # loopback port, spool and configuration in a scratch directory) and the
 # relay daemon jobrelayd, installs the port \PIPE\LPD0, configures it for
-# that server, prints a sample file with `spooler print`, shows what the
+# that server, prints a sample file with `orvane-spooler print`, shows what the
 # server's spool holds, prints once more to a server that is down (the
 # error dialog, answered by a script), and stops what it started.
 #   print/demo.sh [bin-dir]        (default: build/bin of the work tree)
@@ -39,16 +39,16 @@ done
 
 echo "-- The port is installed (spooler install) and pointed at that server (lpdconfig);"
 echo "   the spooler's first ports (spooler list):"
-"$bin/spooler" install "$port"
+"$bin/orvane-spooler" install "$port"
 "$bin/lpdconfig" "$port" server="127.0.0.1:$lpd_port" printer=lp \
   source=demo-host user=demo mailto=demo class=DEMO flags=0x03 'control=Jkit demo job'
-"$bin/spooler" list | sed -n 1,3p
+"$bin/orvane-spooler" list | sed -n 1,3p
 
 sample="$work/sample.txt"
 printf 'Hello from the Orvane kit.\nThis page went spooler -> port driver -> jobrelayd -> LPD.\n' > "$sample"
 echo
 echo "-- A sample file printed through the port (spooler print $port FILE):"
-"$bin/spooler" print "$port" "$sample"
+"$bin/orvane-spooler" print "$port" "$sample"
 cat "$work/jobrelayd.log"
 
 echo
@@ -81,5 +81,5 @@ echo
 echo "-- The same job with the server down (127.0.0.1:$down_port): the driver's error"
 echo "   dialog, answered by a script that shows it and presses Cancel:"
 : > "$work/jobrelayd.log"
-ORVANE_USER_SCRIPT="$work/answers" "$bin/spooler" print "$port" "$sample" || true
+ORVANE_USER_SCRIPT="$work/answers" "$bin/orvane-spooler" print "$port" "$sample" || true
 cat "$work/jobrelayd.log"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Throughput of a print job through `spooler print` -> port driver ->
+# Throughput of a print job through `orvane-spooler print` -> port driver ->
 # jobrelayd -> a private LPD server (lprng on loopback), against sending the
 # same file to the same server with lprng's own `lpr` client; 16 senders at
 # once on one port and spread over four ports (every job must arrive); and
@@ -39,7 +39,7 @@ ports=('\PIPE\LPD0' '\PIPE\LPD1' '\PIPE\LPD2' '\PIPE\LPD3')
 relay_pid=$!
 for _ in $(seq 1 50); do [ -f "$work/jobrelayd.pid" ] && break; sleep 0.1; done
 for p in "${ports[@]}"; do
-  "$bin/spooler" install "$p" > /dev/null
+  "$bin/orvane-spooler" install "$p" > /dev/null
   q=lp${p: -1}; [ "$q" = lp0 ] && q=lp
   "$bin/lpdconfig" "$p" server="127.0.0.1:$lpd_port" printer="$q" user=bench source="bench${p: -1}" > /dev/null
 done
@@ -58,7 +58,7 @@ peer() { "$lpdctl" client "$work/lpd" "$@"; }
 # Jobs per second: $jobs small jobs in a row, each way.
 clear_spool
 t0=$(now)
-for _ in $(seq 1 "$jobs"); do "$bin/spooler" print "$port" "$small" > /dev/null; done
+for _ in $(seq 1 "$jobs"); do "$bin/orvane-spooler" print "$port" "$small" > /dev/null; done
 t1=$(now)
 ours_small=$(echo "$t1 - $t0" | bc -l)
 clear_spool
@@ -76,7 +76,7 @@ concurrent() {  # $1: number of ports used
   local per=$((jobs / senders)) t0 t1 s pids=()
   t0=$(now)
   for s in $(seq 0 $((senders - 1))); do
-    (p=${ports[$((s % $1))]}; for _ in $(seq 1 "$per"); do "$bin/spooler" print "$p" "$small" > /dev/null 2>&1 || echo fail; done) > "$work/sender$s.out" &
+    (p=${ports[$((s % $1))]}; for _ in $(seq 1 "$per"); do "$bin/orvane-spooler" print "$p" "$small" > /dev/null 2>&1 || echo fail; done) > "$work/sender$s.out" &
     pids+=($!)
   done
   wait "${pids[@]}"
@@ -99,7 +99,7 @@ clear_spool
 : > "$work/ours.t"
 : > "$work/peer.t"
 for _ in $(seq 1 "$rounds"); do
-  t0=$(now); "$bin/spooler" print "$port" "$large" > /dev/null; t1=$(now)
+  t0=$(now); "$bin/orvane-spooler" print "$port" "$large" > /dev/null; t1=$(now)
   echo "$t1 - $t0" | bc -l >> "$work/ours.t"; clear_spool
   t0=$(now); peer lpr -P "lp@127.0.0.1%$lpd_port" "$large"; t1=$(now)
   echo "$t1 - $t0" | bc -l >> "$work/peer.t"; clear_spool
@@ -108,7 +108,7 @@ ours_large=$(sort -g "$work/ours.t" | head -1)
 peer_large=$(sort -g "$work/peer.t" | head -1)
 
 # Peak memory: spooler per job, jobrelayd over its life so far.
-rss_spooler() { /usr/bin/time -f %M "$bin/spooler" print "$port" "$1" 2>&1 > /dev/null | tail -1; }
+rss_spooler() { /usr/bin/time -f %M "$bin/orvane-spooler" print "$port" "$1" 2>&1 > /dev/null | tail -1; }
 hwm() { awk '/VmHWM/ {print $2}' "/proc/$relay_pid/status"; }
 clear_spool
 spooler_small_kb=$(rss_spooler "$small")

@@ -1,11 +1,11 @@
-// profile: lists, shows, sets and deletes entries of the system profile.
+// orvane-profile: lists, shows, sets and deletes entries of the system profile.
 //
-//   profile [-f FILE] list [APP]             applications, or keys of APP
-//   profile [-f FILE] get [-x] APP KEY       a value: text, or a hex dump
-//   profile [-f FILE] set APP KEY TEXT       a string value
-//   profile [-f FILE] setint APP KEY NUMBER  an integer value
-//   profile [-f FILE] delete APP [KEY]       a key, or APP with all its keys
-//   profile [-f FILE] path                   the profile file's path
+//   orvane-profile [-f FILE] list [APP]             applications, or keys of APP
+//   orvane-profile [-f FILE] get [-x] APP KEY       a value: text, or a hex dump
+//   orvane-profile [-f FILE] set APP KEY TEXT       a string value
+//   orvane-profile [-f FILE] setint APP KEY NUMBER  an integer value
+//   orvane-profile [-f FILE] delete APP [KEY]       a key, or APP with all its keys
+//   orvane-profile [-f FILE] path                   the profile file's path
 //
 // list, get and path only read: they never make a profile, and they work on
 // a profile the user may read but not write. Every failure names the file
@@ -23,9 +23,9 @@
 namespace {
 enum { EXIT_DONE = 0, EXIT_ABSENT = 1, EXIT_USAGE = OV_CLI_USAGE, EXIT_PROFILE = 3 };
 
-const char kProg[] = "profile";
+const char kProg[] = "orvane-profile";
 const char kUsage[] =
-    "usage: profile [-f FILE] COMMAND [ARGS]\n"
+    "usage: orvane-profile [-f FILE] COMMAND [ARGS]\n"
     "  list [APP]             list applications, or the keys of APP\n"
     "  get [-x] APP KEY       show a value (text, or hex; -x: always hex)\n"
     "  set APP KEY TEXT       store TEXT as a string value\n"

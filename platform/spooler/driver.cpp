@@ -168,7 +168,7 @@ extern "C" OvRc ovSplDriverLoad(const char *moduleOrPath, const char *prefix, Ov
     // with the window system, which holds on to them.
     void *lib = dlopen(drv->path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (lib == nullptr) {
-        fprintf(stderr, "spooler: %s\n", dlerror());
+        fprintf(stderr, "orvane-spooler: %s\n", dlerror());
         bool missing = strchr(drv->path, '/') == nullptr;
         memset(drv, 0, sizeof *drv);
         return missing ? OV_ERROR_FILE_NOT_FOUND : OV_ERROR_OPEN_FAILED;

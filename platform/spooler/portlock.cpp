@@ -133,7 +133,7 @@ OvRc splPortLockTake(const char *portName, SplPortLock *lock) {
         if (lockRange(fd, F_RDLCK, kTicketBase, span, false) != 0) {
             int ahead = earlierJobs(fd, ticket);
             if (ahead > 0) {
-                fprintf(stderr, "spooler: %s: waiting for %d earlier job%s on the port\n", portName, ahead,
+                fprintf(stderr, "orvane-spooler: %s: waiting for %d earlier job%s on the port\n", portName, ahead,
                         ahead == 1 ? "" : "s");
             }
             if (lockRange(fd, F_RDLCK, kTicketBase, span, true) != 0) {

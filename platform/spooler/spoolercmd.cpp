@@ -1,11 +1,11 @@
-// spooler: the print spooler's command line.
+// orvane-spooler: the print spooler's command line.
 //
-//   spooler install [-d driver] PORT     install a port with a driver
-//   spooler list [-d driver]             list the driver's ports
-//   spooler remove [-d driver] PORT      remove a port
-//   spooler settings [-d driver] PORT    open the port's settings dialog
-//   spooler icon [-d driver]             the driver's port icon id
-//   spooler print [-r restarts] PORT FILE
+//   orvane-spooler install [-d driver] PORT     install a port with a driver
+//   orvane-spooler list [-d driver]             list the driver's ports
+//   orvane-spooler remove [-d driver] PORT      remove a port
+//   orvane-spooler settings [-d driver] PORT    open the port's settings dialog
+//   orvane-spooler icon [-d driver]             the driver's port icon id
+//   orvane-spooler print [-r restarts] PORT FILE
 //                                        print a file on an installed port
 //
 // The driver is a module name (SPOOLBRIDGE, the default) or a library path;
@@ -23,18 +23,18 @@
 #include "orvane/spooler.h"
 
 namespace {
-const char kName[] = "spooler";
+const char kName[] = "orvane-spooler";
 const char kDefaultDriver[] = "SPOOLBRIDGE";
 constexpr uint32_t kDefaultRestarts = 16;
 constexpr unsigned long kMaxRestarts = 1000;
 
 const char kUsage[] =
-    "usage: spooler install [-d driver] PORT\n"
-    "       spooler list [-d driver]\n"
-    "       spooler remove [-d driver] PORT\n"
-    "       spooler settings [-d driver] PORT\n"
-    "       spooler icon [-d driver]\n"
-    "       spooler print [-d driver] [-r restarts] PORT FILE\n";
+    "usage: orvane-spooler install [-d driver] PORT\n"
+    "       orvane-spooler list [-d driver]\n"
+    "       orvane-spooler remove [-d driver] PORT\n"
+    "       orvane-spooler settings [-d driver] PORT\n"
+    "       orvane-spooler icon [-d driver]\n"
+    "       orvane-spooler print [-d driver] [-r restarts] PORT FILE\n";
 
 struct Args {
     const char *driver = nullptr;
@@ -79,7 +79,7 @@ bool load(const Args &a, const char *port, OvSplDriver *drv) {
         rc = ovSplDriverLoad(kDefaultDriver, nullptr, drv);
     }
     if (rc != OV_OK) {
-        fprintf(stderr, "spooler: cannot load driver %s: %s (%u)\n", a.driver != nullptr ? a.driver : kDefaultDriver,
+        fprintf(stderr, "orvane-spooler: cannot load driver %s: %s (%u)\n", a.driver != nullptr ? a.driver : kDefaultDriver,
                 ovErrorText(rc), rc);
         return false;
     }
@@ -122,34 +122,34 @@ int cmdPrint(OvSplDriver *drv, const char *port, const char *file, uint32_t rest
     OvRc rc = ovSplPrintFile(drv, port, file, restarts, &rep);
     if (rep.runs == 0) {
         if (rep.queueRc != OV_OK) {
-            fprintf(stderr, "spooler: cannot queue the job on %s: %s (%u)\n", port, ovErrorText(rep.queueRc),
+            fprintf(stderr, "orvane-spooler: cannot queue the job on %s: %s (%u)\n", port, ovErrorText(rep.queueRc),
                     rep.queueRc);
         } else {
-            fprintf(stderr, "spooler: cannot open %s: %s (%u)\n", file, ovErrorText(rc), rc);
+            fprintf(stderr, "orvane-spooler: cannot open %s: %s (%u)\n", file, ovErrorText(rc), rc);
         }
         return 1;
     }
     if (rep.openRc != OV_OK) {
-        fprintf(stderr, "spooler: cannot open %s: %s (%u)%s\n", port, ovErrorText(rep.openRc), rep.openRc,
+        fprintf(stderr, "orvane-spooler: cannot open %s: %s (%u)%s\n", port, ovErrorText(rep.openRc), rep.openRc,
                 openCause(rep.openRc));
         return 1;
     }
     printf("SPLPDINITPORT %s: %u\n", port, rep.initRc);
     if (rep.initRc == OV_OK) {
         if (rep.writeRc != OV_OK) {
-            fprintf(stderr, "spooler: writing to %s failed: %s (%u)\n", port, ovErrorText(rep.writeRc), rep.writeRc);
+            fprintf(stderr, "orvane-spooler: writing to %s failed: %s (%u)\n", port, ovErrorText(rep.writeRc), rep.writeRc);
         }
         printf("SPLPDTERMPORT %s: %u\n", port, rep.termRc);
     } else {
-        fprintf(stderr, "spooler: the driver refused to start the job on %s: %s (%u)%s\n", port,
+        fprintf(stderr, "orvane-spooler: the driver refused to start the job on %s: %s (%u)%s\n", port,
                 ovErrorText(rep.initRc), rep.initRc, openCause(OV_ERROR_FILE_NOT_FOUND));
     }
     printf("%llu octets, %u runs, %u restarts\n", static_cast<unsigned long long>(rep.octets), rep.runs,
            rep.restarts);
     if (rep.outcomeKnown && rep.jobRc != OV_OK) {
-        fprintf(stderr, "spooler: job on %s failed: %s\n", port, rep.jobText[0] != '\0' ? rep.jobText : "no reason given");
+        fprintf(stderr, "orvane-spooler: job on %s failed: %s\n", port, rep.jobText[0] != '\0' ? rep.jobText : "no reason given");
     } else if (rc != OV_OK && rep.restarts >= restarts && rep.initRc == OV_OK) {
-        fprintf(stderr, "spooler: job on %s not delivered after %u restarts\n", port, rep.restarts);
+        fprintf(stderr, "orvane-spooler: job on %s not delivered after %u restarts\n", port, rep.restarts);
     }
     return rc == OV_OK ? 0 : 1;
 }

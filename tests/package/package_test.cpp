@@ -232,8 +232,8 @@ TEST_F(PackageTest, ContentsLieBelowUsrWithEveryPart) {
     }
     const char *const want[] = {
         // programs and daemons
-        "usr/bin/confview", "usr/bin/linetalk", "usr/bin/portkeep", "usr/bin/mibscan", "usr/bin/profile",
-        "usr/bin/spooler", "usr/bin/dkshell", "usr/bin/reqrelayd", "usr/bin/jobrelayd", "usr/bin/slipd",
+        "usr/bin/confview", "usr/bin/linetalk", "usr/bin/portkeep", "usr/bin/mibscan", "usr/bin/orvane-profile",
+        "usr/bin/orvane-spooler", "usr/bin/dkshell", "usr/bin/reqrelayd", "usr/bin/jobrelayd", "usr/bin/slipd",
         "usr/bin/HOSTTERM.EXE", "usr/bin/HOSTTERMW.EXE", "usr/bin/BLOCKTERM.EXE", "usr/bin/BLOCKTERMW.EXE",
         "usr/bin/lpdconfig", "usr/bin/dpiagent", "usr/bin/dpi_example_subagent",
         // libraries and headers
@@ -290,16 +290,16 @@ TEST_F(PackageTest, ProgramsRunFromTheTree) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("sl0"), std::string::npos) << r.out;
 
-    r = runTree({"profile", "set", "PKGTEST", "KEY", "value"});
+    r = runTree({"orvane-profile", "set", "PKGTEST", "KEY", "value"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    r = runTree({"profile", "get", "PKGTEST", "KEY"});
+    r = runTree({"orvane-profile", "get", "PKGTEST", "KEY"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("value"), std::string::npos) << r.out;
 
     // The port driver and the class library are found beside the programs.
-    r = runTree({"spooler", "install", "\\PIPE\\LPD0"});
+    r = runTree({"orvane-spooler", "install", "\\PIPE\\LPD0"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    r = runTree({"spooler", "list"});
+    r = runTree({"orvane-spooler", "list"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("LPD0"), std::string::npos) << r.out;
     r = runTree({"dkshell", "register", "Telnet", "HOSTLINK"});
@@ -337,10 +337,10 @@ TEST_F(PackageTest, EveryProgramHasAManualPage) {
 // a dialog shows its panel, where a missing library would add a message box
 // the script has no section for.
 TEST_F(PackageTest, HelpLibrariesAreFoundUnderThePrefix) {
-    OvRunResult r = runTree({"spooler", "install", "\\PIPE\\LPD0"});
+    OvRunResult r = runTree({"orvane-spooler", "install", "\\PIPE\\LPD0"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::string script = writeFile("f1.script", "dialog 257\nkey f1\nclick 2\n");
-    r = runTree({"spooler", "settings", "\\PIPE\\LPD0"}, {"ORVANE_USER_SCRIPT=" + script, "ORVANE_HELP"});
+    r = runTree({"orvane-spooler", "settings", "\\PIPE\\LPD0"}, {"ORVANE_USER_SCRIPT=" + script, "ORVANE_HELP"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("ovUserScript"), std::string::npos) << r.err;
 }

@@ -90,7 +90,7 @@ protected:
 
     pid_t spawn(const Job &job, int index) {
         std::string err = path("job" + std::to_string(index) + ".err");
-        return ovSpawn({ovBin("spooler"), "print", kPorts[job.port], job.file}, {}, [err] {
+        return ovSpawn({ovBin("orvane-spooler"), "print", kPorts[job.port], job.file}, {}, [err] {
             int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int n = open("/dev/null", O_WRONLY);
             dup2(n, 1);

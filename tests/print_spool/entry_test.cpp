@@ -131,13 +131,13 @@ TEST_F(EntryTest, EnumerationThroughTheSpoolerGrowsItsBuffer) {
     EXPECT_STREQ(ovSplEnumDescription(buf, size, 11), "LPD11");
     EXPECT_EQ(ovSplEnumName(buf, size, 12), nullptr);
     free(buf);
-    OvRunResult r = ovRun({ovBin("spooler"), "list"});
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "list"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("\\PIPE\\LPD11\tLPD11\n12 ports, 292 octets\n"), std::string::npos) << r.out;
 }
 
 TEST_F(EntryTest, InstallRemoveQueryAndIcon) {
-    OvRunResult r = ovRun({ovBin("spooler"), "install", "\\PIPE\\LPD3"});
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "install", "\\PIPE\\LPD3"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "SPLPDINSTALLPORT \\PIPE\\LPD3: 0\n");
     // The spooler finds the port's driver through the profile from now on.
@@ -156,7 +156,7 @@ TEST_F(EntryTest, InstallRemoveQueryAndIcon) {
     EXPECT_TRUE(drv.getPortIcon(0, &icon));
     EXPECT_EQ(icon, 1u);
 
-    r = ovRun({ovBin("spooler"), "remove", "\\PIPE\\LPD3"});
+    r = ovRun({ovBin("orvane-spooler"), "remove", "\\PIPE\\LPD3"});
     EXPECT_EQ(r.out, "SPLPDREMOVEPORT \\PIPE\\LPD3: 0\n");
     size_t size = 0;
     EXPECT_EQ(ovProfileQuerySize(OV_PROFILE_SYSTEM, "PM_\\PIPE\\LPD3", nullptr, &size), OV_ERROR_FILE_NOT_FOUND);
@@ -200,7 +200,7 @@ TEST_F(EntryTest, SettingsDialogReportsWhetherTheUserStored) {
 TEST_F(EntryTest, SettingsCommandAnsweredByAScriptFile) {
     ASSERT_EQ(drv.installPort(0, "\\PIPE\\LPD2"), OV_OK);
     std::string script = writeFile("answers.txt", "dialog 257\ntype 268 scripted-host\nclick 1\n");
-    OvRunResult r = ovRun({ovBin("spooler"), "settings", "\\PIPE\\LPD2"}, "", {"ORVANE_USER_SCRIPT=" + script});
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "settings", "\\PIPE\\LPD2"}, "", {"ORVANE_USER_SCRIPT=" + script});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "SPLPDSETPORT \\PIPE\\LPD2: 0\nmodified 1\n");
     PLPDPORT rec = LpdGetPort("\\PIPE\\LPD2");
@@ -209,11 +209,11 @@ TEST_F(EntryTest, SettingsCommandAnsweredByAScriptFile) {
 }
 
 TEST_F(EntryTest, SpoolerRefusesBadCommandLines) {
-    EXPECT_EQ(ovRun({ovBin("spooler")}).exitCode, 2);
-    EXPECT_EQ(ovRun({ovBin("spooler"), "print", "\\PIPE\\LPD0"}).exitCode, 2);
+    EXPECT_EQ(ovRun({ovBin("orvane-spooler")}).exitCode, 2);
+    EXPECT_EQ(ovRun({ovBin("orvane-spooler"), "print", "\\PIPE\\LPD0"}).exitCode, 2);
     // A port's LPD settings are stored by lpdconfig; the spooler knows no
     // driver's settings.
-    EXPECT_EQ(ovRun({ovBin("spooler"), "configure", "\\PIPE\\LPD0", "server=a"}).exitCode, 2);
+    EXPECT_EQ(ovRun({ovBin("orvane-spooler"), "configure", "\\PIPE\\LPD0", "server=a"}).exitCode, 2);
 }
 
 TEST_F(EntryTest, HandOffHelpers) {
@@ -344,23 +344,23 @@ TEST_F(EntryTest, CommandsFollowTheConventions) {
         bool onStdout;
         const char *needle;
     };
-    const std::string spooler = ovBin("spooler"), relay = ovBin("jobrelayd");
+    const std::string spooler = ovBin("orvane-spooler"), relay = ovBin("jobrelayd");
     const Case cases[] = {
-        {{spooler, "--help"}, 0, true, "usage: spooler install [-d driver] PORT\n"},
+        {{spooler, "--help"}, 0, true, "usage: orvane-spooler install [-d driver] PORT\n"},
         {{spooler, "print", "-h"}, 0, true, "spooler print [-d driver] [-r restarts] PORT FILE"},
         {{spooler, "--version"}, 0, true, "spooler (Orvane network kit) "},
-        {{spooler}, 2, false, "spooler: missing command\nusage: spooler"},
-        {{spooler, "frob"}, 2, false, "spooler: unknown command frob\nusage: spooler"},
-        {{spooler, "print", "-x", "\\PIPE\\LPD0", file}, 2, false, "spooler: unknown option -x\nusage:"},
-        {{spooler, "print", "-r"}, 2, false, "spooler: option -r needs an argument\n"},
+        {{spooler}, 2, false, "orvane-spooler: missing command\nusage: orvane-spooler"},
+        {{spooler, "frob"}, 2, false, "orvane-spooler: unknown command frob\nusage: orvane-spooler"},
+        {{spooler, "print", "-x", "\\PIPE\\LPD0", file}, 2, false, "orvane-spooler: unknown option -x\nusage:"},
+        {{spooler, "print", "-r"}, 2, false, "orvane-spooler: option -r needs an argument\n"},
         {{spooler, "print", "-r", "many", "\\PIPE\\LPD0", file}, 2, false, "-r takes a number of restarts"},
-        {{spooler, "print", "\\PIPE\\LPD0"}, 2, false, "spooler: print: missing FILE\n"},
-        {{spooler, "list", "extra"}, 2, false, "spooler: list: unexpected argument extra\n"},
-        {{spooler, "install", "a/b"}, 2, false, "spooler: install: port name refused"},
-        {{spooler, "install", "\\PIPE\\..\\LPD1"}, 2, false, "spooler: install: port name refused"},
-        {{spooler, "install", "\\PIPE\\LPD\x01"}, 2, false, "spooler: install: port name refused"},
+        {{spooler, "print", "\\PIPE\\LPD0"}, 2, false, "orvane-spooler: print: missing FILE\n"},
+        {{spooler, "list", "extra"}, 2, false, "orvane-spooler: list: unexpected argument extra\n"},
+        {{spooler, "install", "a/b"}, 2, false, "orvane-spooler: install: port name refused"},
+        {{spooler, "install", "\\PIPE\\..\\LPD1"}, 2, false, "orvane-spooler: install: port name refused"},
+        {{spooler, "install", "\\PIPE\\LPD\x01"}, 2, false, "orvane-spooler: install: port name refused"},
         {{spooler, "print", "\\PIPE\\LPD0", file}, 1, false,
-         "spooler: cannot open \\PIPE\\LPD0: file not found"},
+         "orvane-spooler: cannot open \\PIPE\\LPD0: file not found"},
         {{spooler, "print", "\\PIPE\\LPD0", file}, 1, false, "jobrelayd must run for it"},
         {{spooler, "print", "\\PIPE\\LPD0", path("missing.txt")}, 1, false, "missing.txt: file not found"},
         {{relay, "--help"}, 0, true, "usage: jobrelayd [-P port]... [-l lpd-port] [-p pid-file]\n"},

@@ -1,7 +1,7 @@
 // Every job's fate under real use, with real `spooler` processes, the real
 // jobrelayd and a scripted LPD server: jobs on one port run one at a time
 // in the order they came, each as its own job; a job that was not
-// delivered ends `spooler print` with 1 and the daemon's text, whether the
+// delivered ends `orvane-spooler print` with 1 and the daemon's text, whether the
 // server is down, refuses, answers junk, closes early or is too slow for
 // the port's time-out; a sender killed in the middle of its job leaves
 // nothing behind; a daemon that never took the start fails the job.
@@ -19,11 +19,11 @@ const char kPort[] = "\\PIPE\\LPD0";
 
 class JobFateTest : public SpoolFixture {
 protected:
-    // `spooler print PORT FILE` in the background, its output in files
+    // `orvane-spooler print PORT FILE` in the background, its output in files
     // named after tag; its pid.
     pid_t spawnPrint(const std::string &file, const std::string &tag) {
         std::string out = path(tag + ".out"), err = path(tag + ".err");
-        return ovSpawn({ovBin("spooler"), "print", kPort, file}, {}, [out, err] {
+        return ovSpawn({ovBin("orvane-spooler"), "print", kPort, file}, {}, [out, err] {
             int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, 1);
@@ -125,7 +125,7 @@ TEST_F(JobFateTest, ConcurrentJobsAreEachDeliveredWhole) {
     }
 }
 
-// Every way a job can fail at the server ends `spooler print` with 1 and
+// Every way a job can fail at the server ends `orvane-spooler print` with 1 and
 // the daemon's text on standard error; a delivered one with 0.
 TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
     startDaemon();
@@ -155,10 +155,10 @@ TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
         std::string server = c.paceMs < 0 ? "127.0.0.1:" + std::to_string(freePort()) : lpd.address();
         installPort(kPort, server.c_str(), "lp");
         ASSERT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "PM_\\PIPE\\LPD0", "TIMEOUT", "20;"), OV_OK);
-        OvRunResult r = ovRun({ovBin("spooler"), "print", kPort, file});
+        OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         if (c.text != nullptr) {
-            EXPECT_NE(r.err.find(std::string("spooler: job on \\PIPE\\LPD0 failed: ") + c.text), std::string::npos)
+            EXPECT_NE(r.err.find(std::string("orvane-spooler: job on \\PIPE\\LPD0 failed: ") + c.text), std::string::npos)
                 << r.err;
             EXPECT_TRUE(lpd.jobs().empty());
         } else {
@@ -182,7 +182,7 @@ TEST_F(JobFateTest, ASenderKilledMidJobLeavesNothingBehind) {
     EXPECT_EQ(exitOf(killed), 128 + SIGKILL);
     kill(daemon, SIGCONT);
     std::string next = jobData("next", 300000);
-    OvRunResult r = ovRun({ovBin("spooler"), "print", kPort, writeFile("next.bin", next)});
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, writeFile("next.bin", next)});
     EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
     std::vector<LpdJob> got = lpd.jobs();
     ASSERT_EQ(got.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(JobFateTest, ADaemonThatNeverTookTheStartFailsTheJob) {
     usleep(300 * 1000);
     stopDaemon(SIGKILL);
     EXPECT_EQ(exitOf(sender), 1);
-    EXPECT_NE(ovReadFile(path("orphan.err")).find("spooler: job on \\PIPE\\LPD0 failed: JOBRELAYD not running."),
+    EXPECT_NE(ovReadFile(path("orphan.err")).find("orvane-spooler: job on \\PIPE\\LPD0 failed: JOBRELAYD not running."),
               std::string::npos)
         << ovReadFile(path("orphan.err"));
     EXPECT_TRUE(lpd.jobs().empty());

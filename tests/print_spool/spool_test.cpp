@@ -38,7 +38,7 @@ std::string jobData(size_t size) {
 TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     startLpd();
     startDaemon();
-    OvRunResult r = ovRun({ovBin("spooler"), "install", kPort});
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "install", kPort});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = ovRun({ovBin("lpdconfig"), kPort, "server=" + lpdAddress(), "printer=lp", "source=tester-host",
                "user=alice", "mailto=bob", "class=ACCOUNTS", "flags=0x43", "filter=p", "control=Zextra one\\nYline two"});
@@ -46,7 +46,7 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     // Larger than the pipe and than the daemon's memory part.
     std::string data = jobData(5 << 20);
     std::string file = writeFile("job.bin", data);
-    r = ovRun({ovBin("spooler"), "print", kPort, file});
+    r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err << ovReadFile(path("jobrelayd.log"));
     EXPECT_NE(r.out.find("SPLPDINITPORT \\PIPE\\LPD0: 0\nSPLPDTERMPORT \\PIPE\\LPD0: 0\n"), std::string::npos);
     EXPECT_EQ(r.err, "");  // no dialog was shown
@@ -68,7 +68,7 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
 TEST_F(SpoolTest, NoDaemonAtJobStart) {
     installPort(kPort, "127.0.0.1", "lp");
     EXPECT_EQ(drv.initPort(OV_PIPE_NONE, kPort), OV_ERROR_INVALID_PARAMETER);
-    OvRunResult r = ovRun({ovBin("spooler"), "print", kPort, writeFile("job.txt", "x")});
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, writeFile("job.txt", "x")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot open \\PIPE\\LPD0"), std::string::npos) << r.err;
     // Ending a job whose daemon objects are gone still answers 0, after the dialog.
@@ -252,11 +252,11 @@ TEST_F(SpoolTest, SpoolerCommandRestartsWhenThePersonRetries) {
     startDaemon();
     // Retry in the first error dialog; the second is left to be cancelled.
     std::string script = writeFile("answers.txt", "dialog 100\nclick 102\n");
-    OvRunResult r = ovRun({ovBin("spooler"), "print", kPort, writeFile("job.txt", "x\n")}, "",
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, writeFile("job.txt", "x\n")}, "",
                           {"ORVANE_USER_SCRIPT=" + script});
     EXPECT_EQ(r.exitCode, 1) << r.err;  // cancelled the second time: not delivered
     EXPECT_NE(r.out.find("2 octets, 2 runs, 1 restarts"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("spooler: job on \\PIPE\\LPD0 failed: 703: Cannot connect"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("orvane-spooler: job on \\PIPE\\LPD0 failed: 703: Cannot connect"), std::string::npos) << r.err;
 }
 
 TEST_F(SpoolTest, RestartsAreBoundedByTheSpooler) {

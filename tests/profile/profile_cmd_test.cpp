@@ -12,7 +12,7 @@ namespace {
 class ProfileCmdTest : public OvTempEnv {
 protected:
     OvRunResult run(std::vector<std::string> args) {
-        args.insert(args.begin(), ovBin("profile"));
+        args.insert(args.begin(), ovBin("orvane-profile"));
         return ovRun(args, "", {}, 20);
     }
 };
@@ -79,7 +79,7 @@ TEST_F(ProfileCmdTest, AnUnusableProfileExitsWithThree) {
     std::string garbage = writeFile("garbage.prf", std::string(4096, 'G'));
     OvRunResult r = run({"-f", garbage, "list"});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.err.find("profile:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("orvane-profile:"), std::string::npos) << r.err;
 }
 
 // The conventions of the kit's own commands, and messages that name what
@@ -92,16 +92,16 @@ TEST_F(ProfileCmdTest, HelpVersionUsageErrorsAndMessages) {
         std::string outStart;  // standard output starts with this
         std::string errLine;   // first line of standard error
     } cases[] = {
-        {{"--help"}, 0, "usage: profile ", ""},
-        {{"-h"}, 0, "usage: profile ", ""},
-        {{"--version"}, 0, "profile (Orvane network kit) ", ""},
-        {{"-z", "list"}, 2, "", "profile: unknown option -z"},
-        {{"-f"}, 2, "", "profile: option -f needs an argument"},
-        {{"frobnicate"}, 2, "", "profile: unknown command 'frobnicate'"},
-        {{"get", "A"}, 2, "", "profile: get needs an application and a key"},
-        {{"get", "NOAPP", "K"}, 1, "", "profile: no such application: NOAPP"},
-        {{"list", "NOAPP"}, 1, "", "profile: no such application: NOAPP"},
-        {{"get", "SPOOLBRIDGE", "NOKEY"}, 1, "", "profile: SPOOLBRIDGE: no such key: NOKEY"},
+        {{"--help"}, 0, "usage: orvane-profile ", ""},
+        {{"-h"}, 0, "usage: orvane-profile ", ""},
+        {{"--version"}, 0, "orvane-profile (Orvane network kit) ", ""},
+        {{"-z", "list"}, 2, "", "orvane-profile: unknown option -z"},
+        {{"-f"}, 2, "", "orvane-profile: option -f needs an argument"},
+        {{"frobnicate"}, 2, "", "orvane-profile: unknown command 'frobnicate'"},
+        {{"get", "A"}, 2, "", "orvane-profile: get needs an application and a key"},
+        {{"get", "NOAPP", "K"}, 1, "", "orvane-profile: no such application: NOAPP"},
+        {{"list", "NOAPP"}, 1, "", "orvane-profile: no such application: NOAPP"},
+        {{"get", "SPOOLBRIDGE", "NOKEY"}, 1, "", "orvane-profile: SPOOLBRIDGE: no such key: NOKEY"},
         {{"set", "A", "K", "--help"}, 0, "", ""},  // a value is any text
         {{"get", "A", "K"}, 0, "--help\n", ""},
     };
@@ -112,7 +112,7 @@ TEST_F(ProfileCmdTest, HelpVersionUsageErrorsAndMessages) {
         EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << what << ": " << r.out;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.errLine) << what;
         if (c.exit == 2) {
-            EXPECT_NE(r.err.find("\nusage: profile "), std::string::npos) << what;
+            EXPECT_NE(r.err.find("\nusage: orvane-profile "), std::string::npos) << what;
         }
     }
 }
@@ -151,7 +151,7 @@ TEST_F(ProfileCmdTest, AProfileTheUserMayOnlyReadIsReadAndWritesSayWhy) {
     ASSERT_EQ(chmod(file.c_str(), 0644), 0);
     auto asNobody = [&](std::vector<std::string> args) {
         std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                         ovBin("profile"), "-f", file};
+                                         ovBin("orvane-profile"), "-f", file};
         argv.insert(argv.end(), args.begin(), args.end());
         return ovRun(argv, "", {}, 20);
     };
@@ -162,7 +162,7 @@ TEST_F(ProfileCmdTest, AProfileTheUserMayOnlyReadIsReadAndWritesSayWhy) {
     EXPECT_EQ(r.out, "SPOOLBRIDGE\n") << r.err;
     r = asNobody({"set", "SPOOLBRIDGE", "MAXPORTS", "13"});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.err, "profile: cannot write " + file + ": " + ovErrorText(OV_ERROR_ACCESS_DENIED) + " (5)\n");
+    EXPECT_EQ(r.err, "orvane-profile: cannot write " + file + ": " + ovErrorText(OV_ERROR_ACCESS_DENIED) + " (5)\n");
     EXPECT_EQ(run({"-f", file, "get", "SPOOLBRIDGE", "MAXPORTS"}).out, "12\n");
 }
 }  // namespace

@@ -48,9 +48,9 @@ TEST_F(InstalledKit, MovedToAnotherPrefixItFindsItsHelp) {
 
     // The port driver opens its help as its settings dialog starts; without
     // it a message box would come first and the dialog's section not match.
-    ASSERT_EQ(run({"spooler", "install", "\\PIPE\\LPD0"}, {}).exitCode, 0);
+    ASSERT_EQ(run({"orvane-spooler", "install", "\\PIPE\\LPD0"}, {}).exitCode, 0);
     std::string answers = writeFile("answers.txt", "dialog 257\nclick 2\n");
-    r = run({"spooler", "settings", "\\PIPE\\LPD0"}, {"ORVANE_USER_SCRIPT=" + answers});
+    r = run({"orvane-spooler", "settings", "\\PIPE\\LPD0"}, {"ORVANE_USER_SCRIPT=" + answers});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

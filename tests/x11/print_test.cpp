@@ -1,5 +1,5 @@
 // The print driver's dialogs on a real screen: the settings dialog through
-// `spooler settings`, and the job-error dialog with its Setup button, filled
+// `orvane-spooler settings`, and the job-error dialog with its Setup button, filled
 // in with key presses and clicks; what OK stores is read back from the
 // profile.
 #include <cstdlib>
@@ -20,7 +20,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        OvRunResult r = ovRun({ovBin("spooler"), "install", kPort}, "", {"ORVANE_DISPLAY=none"}, 30);
+        OvRunResult r = ovRun({ovBin("orvane-spooler"), "install", kPort}, "", {"ORVANE_DISPLAY=none"}, 30);
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     std::vector<std::string> helpEnv() const { return {"ORVANE_HELP=" + ovSrc("print")}; }
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(PrintX11, SettingsDialogFilledInAndStoredWithOk) {
-    start({ovBin("spooler"), "settings", kPort}, helpEnv());
+    start({ovBin("orvane-spooler"), "settings", kPort}, helpEnv());
     ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
     Dump d = dump();
     EXPECT_EQ(d.window(IDD_SETTINGS)->title, std::string(kPort) + " - Settings");
@@ -166,7 +166,7 @@ TEST_F(PrintX11, DialogsArePlacedAsTheirTemplates) {
 }
 
 TEST_F(PrintX11, EscapeCancelsAndStoresNothing) {
-    start({ovBin("spooler"), "settings", kPort}, helpEnv());
+    start({ovBin("orvane-spooler"), "settings", kPort}, helpEnv());
     ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_SERVER, "notstored"));
     key("Escape");
@@ -182,7 +182,7 @@ TEST_F(PrintX11, NoServerOnTheDisplayMeansNoScreen) {
     // A display nobody serves: one line, and the dialog ends with cancel.
     std::vector<std::string> env = displayEnv();
     env.push_back("DISPLAY=:59999");
-    OvRunResult r = ovRun({ovBin("spooler"), "settings", kPort}, "", env, 30);
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "settings", kPort}, "", env, 30);
     EXPECT_FALSE(r.timedOut);
     EXPECT_NE(r.err.find("cannot open display"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("no screen"), std::string::npos) << r.err;
