@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "daemon.h"
+#include "orvane/byteorder.h"
 #include "orvane/cli.h"
 #include "orvane/sem.h"
 #include "orvane/shm.h"
@@ -44,13 +45,6 @@ bool parseId(const char *s, int32_t *out) {
     }
     *out = static_cast<int32_t>(v);
     return true;
-}
-
-void storeLe32(unsigned char *p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
 }
 
 int cannot(const char *what, const char *name, OvRc rc) {
@@ -98,7 +92,7 @@ int main(int argc, char **argv) {
         daemonUnclaim(&claim);
         return cannot("create", kSegmentName, rc);
     }
-    storeLe32(static_cast<unsigned char *>(base), static_cast<uint32_t>(first));
+    ovPutLe32(static_cast<uint8_t *>(base), static_cast<uint32_t>(first));
 
     int status = 0;
     OvHsem sem = 0;

@@ -12,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "cursor.h"
+#include "orvane/cursor.h"
 #include "snmp_tags.h"
 #include "wire.h"
 
@@ -28,18 +28,18 @@ bool intValue(const OvPe *pe, size_t maxOctets, int64_t *out) {
     if (pe->constructed || pe->len == 0) {
         return false;
     }
-    BerCursor c = berCursor(pe->data, pe->len);
+    OvCursor c = ovCursor(pe->data, pe->len);
     unsigned char first = 0, o = 0;
-    berGetOctet(&c, &first);
+    ovCursorOctet(&c, &first);
     while (c.left > 0 && ((first == 0x00 && (c.p[0] & 0x80) == 0) || (first == 0xFF && (c.p[0] & 0x80) != 0))) {
-        berGetOctet(&c, &first);
+        ovCursorOctet(&c, &first);
     }
     if (c.left + 1 > maxOctets) {
         return false;
     }
     int64_t v = (first & 0x80) ? -1 : 0;
     v = static_cast<int64_t>((static_cast<uint64_t>(v) << 8) | first);
-    while (berGetOctet(&c, &o)) {
+    while (ovCursorOctet(&c, &o)) {
         v = static_cast<int64_t>((static_cast<uint64_t>(v) << 8) | o);
     }
     *out = v;
@@ -73,11 +73,11 @@ OvOid *oidOf(const OvPe *pe) {
     }
     uint32_t elems[OV_BER_MAX_OID];
     unsigned count = 0;
-    BerCursor c = berCursor(pe->data, pe->len);
+    OvCursor c = ovCursor(pe->data, pe->len);
     while (c.left > 0) {
         uint64_t v = 0;
         unsigned char o = 0;
-        berGetOctet(&c, &o);
+        ovCursorOctet(&c, &o);
         if (o == 0x80) {
             return nullptr;  // a sub-identifier padded with a leading zero group
         }
@@ -89,7 +89,7 @@ OvOid *oidOf(const OvPe *pe) {
             if ((o & 0x80) == 0) {
                 break;
             }
-            if (!berGetOctet(&c, &o)) {
+            if (!ovCursorOctet(&c, &o)) {
                 return nullptr;  // the last sub-identifier is cut short
             }
         }

@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "cursor.h"
+#include "orvane/cursor.h"
 #include "wire.h"
 
 namespace {
@@ -31,15 +31,15 @@ const char *const kPsErrText[OV_PS_ERR_COUNT] = {
 };
 
 struct Reader {
-    BerCursor cur;
+    OvCursor cur;
     unsigned elems;
     int err;
 };
 
-OvPe *readElement(Reader *r, BerCursor *c, unsigned depth);
+OvPe *readElement(Reader *r, OvCursor *c, unsigned depth);
 
 // Reads the members of a constructed element from its contents span.
-bool readMembers(Reader *r, BerCursor *content, unsigned depth, OvPe *parent) {
+bool readMembers(Reader *r, OvCursor *content, unsigned depth, OvPe *parent) {
     OvPe **tail = &parent->child;
     while (content->left > 0) {
         OvPe *m = readElement(r, content, depth);
@@ -52,7 +52,7 @@ bool readMembers(Reader *r, BerCursor *content, unsigned depth, OvPe *parent) {
     return true;
 }
 
-OvPe *readElement(Reader *r, BerCursor *c, unsigned depth) {
+OvPe *readElement(Reader *r, OvCursor *c, unsigned depth) {
     if (depth >= OV_BER_MAX_DEPTH) {
         r->err = OV_PS_ERR_DEPTH;
         return nullptr;
@@ -62,7 +62,7 @@ OvPe *readElement(Reader *r, BerCursor *c, unsigned depth) {
         return nullptr;
     }
     unsigned char ident = 0, first = 0;
-    if (!berGetOctet(c, &ident) || !berGetOctet(c, &first)) {
+    if (!ovCursorOctet(c, &ident) || !ovCursorOctet(c, &first)) {
         r->err = OV_PS_ERR_EOF;
         return nullptr;
     }
@@ -84,15 +84,15 @@ OvPe *readElement(Reader *r, BerCursor *c, unsigned depth) {
         len = 0;
         for (unsigned i = 0; i < n; i++) {
             unsigned char o = 0;
-            if (!berGetOctet(c, &o)) {
+            if (!ovCursorOctet(c, &o)) {
                 r->err = OV_PS_ERR_EOF;
                 return nullptr;
             }
             len = (len << 8) | o;
         }
     }
-    BerCursor content;
-    if (!berTake(c, len, &content)) {
+    OvCursor content;
+    if (!ovCursorTake(c, len, &content)) {
         r->err = OV_PS_ERR_EOF;
         return nullptr;
     }
@@ -260,7 +260,7 @@ extern "C" OvPe *ps2pe_aux(OvPs *ps, int eval) {
         return nullptr;
     }
     size_t left = ps->pos <= ps->size ? ps->size - ps->pos : 0;
-    Reader r = {berCursor(ps->base + (left ? ps->pos : 0), left), 0, OV_PS_ERR_NONE};
+    Reader r = {ovCursor(ps->base + (left ? ps->pos : 0), left), 0, OV_PS_ERR_NONE};
     OvPe *pe = readElement(&r, &r.cur, 0);
     if (pe == nullptr) {
         ps->ps_errno = r.err;

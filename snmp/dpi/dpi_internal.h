@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "agentlib.h"
+#include "orvane/byteorder.h"
 
 // ---- state.cpp: process-wide state ----------------------------------------
 
@@ -49,23 +50,13 @@ inline int dpiPutByte(unsigned int octet) {
     dpiPacketBuffer[dpiWritePos++] = (unsigned char)octet;
     return 0;
 }
-inline int dpiPutU16(uint32_t v) {
-    const unsigned char b[2] = {(unsigned char)(v >> 8), (unsigned char)v};
-    return dpiPut(b, 2);
-}
 inline int dpiPutU32(uint32_t v) {
-    const unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
-                                (unsigned char)(v >> 8), (unsigned char)v};
+    unsigned char b[4];
+    ovPutBe32(b, v);
     return dpiPut(b, 4);
 }
 // Appends a text with its NUL.
 inline int dpiPutText(const char *text) { return dpiPut(text, strlen(text) + 1); }
-
-// Big-endian reads of wire octets.
-inline uint32_t dpiGetU16(const unsigned char *p) { return (uint32_t)p[0] << 8 | p[1]; }
-inline uint32_t dpiGetU32(const unsigned char *p) {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
 
 // ---- records.cpp: record creation and release --------------------------------
 

@@ -1,11 +1,12 @@
 // The parser: one received packet into a header record and its body, with
 // the trace that the trace switch turns on.
 //
-// All reads go through one cursor over the octets the packet states (and the
-// caller provides). A text without its NUL or a var bind that runs past the
+// All reads go through the kit's one wire cursor (orvane/cursor.h) over the
+// octets the packet states (and the caller provides). A text without its NUL or a var bind that runs past the
 // end makes that body, or that var-bind list, unreadable: it is freed and
 // left null, as an integer var bind of the wrong length is.
 #include "dpi_internal.h"
+#include "orvane/cursor.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,37 +26,25 @@ constexpr size_t kHeaderSize = 2 + 4;
 // A var bind's fixed part after its text: type (1) and value length (2).
 constexpr size_t kVarBindFixed = 1 + 2;
 
-struct Cursor {
-    const unsigned char *p;
-    size_t left;
-};
-
-bool take(Cursor &c, size_t n, const unsigned char **out) {
-    if (n > c.left) {
-        return false;
-    }
-    *out = c.p;
-    c.p += n;
-    c.left -= n;
-    return true;
+// The next n octets at the cursor, or null when fewer remain.
+const unsigned char *take(OvCursor &c, size_t n) {
+    OvCursor got;
+    return ovCursorTake(&c, n, &got) ? got.p : nullptr;
 }
 
 enum class TextRead { Ok, Truncated, NoMemory };
 
 // Copies the NUL-terminated text at the cursor; the NUL must lie inside it.
-TextRead takeText(Cursor &c, char **out) {
-    const void *nul = memchr(c.p, '\0', c.left);
-    if (nul == nullptr) {
+TextRead takeText(OvCursor &c, char **out) {
+    OvCursor text;
+    if (!ovCursorTakeText(&c, &text)) {
         return TextRead::Truncated;
     }
-    const size_t n = (size_t)(static_cast<const unsigned char *>(nul) - c.p) + 1;
-    char *copy = static_cast<char *>(dpiMalloc(n));
+    char *copy = static_cast<char *>(dpiMalloc(text.left));
     if (copy == nullptr) {
         return TextRead::NoMemory;
     }
-    memcpy(copy, c.p, n);
-    c.p += n;
-    c.left -= n;
+    memcpy(copy, text.p, text.left);
     *out = copy;
     return TextRead::Ok;
 }
@@ -67,7 +56,7 @@ void truncated(const char *step) {
 }
 
 // Reads the text at the cursor into *out; reports a truncation for step.
-bool readText(Cursor &c, char **out, const char *step) {
+bool readText(OvCursor &c, char **out, const char *step) {
     const TextRead r = takeText(c, out);
     if (r == TextRead::Truncated) {
         truncated(step);
@@ -94,25 +83,25 @@ void traceValue(const snmp_dpi_set_packet *vb) {
 }
 
 // Reads one var bind's fields into vb; false when it cannot be read.
-bool readVarBind(Cursor &c, snmp_dpi_set_packet *vb) {
+bool readVarBind(OvCursor &c, snmp_dpi_set_packet *vb) {
     if (!readText(c, &vb->object_id, "pDPIset")) {
         return false;
     }
-    const unsigned char *fixed;
-    if (!take(c, kVarBindFixed, &fixed)) {
+    const unsigned char *fixed = take(c, kVarBindFixed);
+    if (fixed == nullptr) {
         truncated("pDPIset");
         return false;
     }
     vb->type = fixed[0];
-    vb->value_len = (uint16_t)dpiGetU16(fixed + 1);
+    vb->value_len = ovGetBe16(fixed + 1);
     // A wrong integer length is judged from the length field alone, before
     // the value octets are looked for.
     if ((vb->type & SNMP_TYPE_INTEGER_BIT) != 0 && vb->value_len != 4) {
         dpiError("pDPIset: Invalid packet, integer length %d\n", vb->value_len);
         return false;
     }
-    const unsigned char *raw;
-    if (!take(c, vb->value_len, &raw)) {
+    const unsigned char *raw = take(c, vb->value_len);
+    if (raw == nullptr) {
         truncated("pDPIset");
         return false;
     }
@@ -124,7 +113,7 @@ bool readVarBind(Cursor &c, snmp_dpi_set_packet *vb) {
         return false;
     }
     if ((vb->type & SNMP_TYPE_INTEGER_BIT) != 0 && vb->type != SNMP_TYPE_INTERNET) {
-        const uint32_t host = dpiGetU32(raw);
+        const uint32_t host = ovGetBe32(raw);
         memcpy(vb->value, &host, 4);
     } else {
         memcpy(vb->value, raw, vb->value_len);  // addresses stay in network order
@@ -134,7 +123,7 @@ bool readVarBind(Cursor &c, snmp_dpi_set_packet *vb) {
 
 // The var-bind list that fills the rest of the cursor; null when empty or
 // unreadable (everything read of it is freed).
-snmp_dpi_set_packet *pDPIset(Cursor c) {
+snmp_dpi_set_packet *pDPIset(OvCursor c) {
     snmp_dpi_set_packet *head = nullptr;
     snmp_dpi_set_packet **link = &head;
     while (c.left > 0) {
@@ -158,7 +147,7 @@ snmp_dpi_set_packet *pDPIset(Cursor c) {
     return head;
 }
 
-snmp_dpi_get_packet *pDPIget(Cursor c) {
+snmp_dpi_get_packet *pDPIget(OvCursor c) {
     snmp_dpi_get_packet *get = static_cast<snmp_dpi_get_packet *>(dpiCalloc(sizeof *get));
     if (get == nullptr) {
         return nullptr;
@@ -173,7 +162,7 @@ snmp_dpi_get_packet *pDPIget(Cursor c) {
     return get;
 }
 
-snmp_dpi_next_packet *pDPInext(Cursor c) {
+snmp_dpi_next_packet *pDPInext(OvCursor c) {
     snmp_dpi_next_packet *next = static_cast<snmp_dpi_next_packet *>(dpiCalloc(sizeof *next));
     if (next == nullptr) {
         return nullptr;
@@ -189,14 +178,14 @@ snmp_dpi_next_packet *pDPInext(Cursor c) {
     return next;
 }
 
-snmp_dpi_trap_packet *pDPItrap(Cursor c, const snmp_dpi_hdr *hdr) {
+snmp_dpi_trap_packet *pDPItrap(OvCursor c, const snmp_dpi_hdr *hdr) {
     snmp_dpi_trap_packet *trap = static_cast<snmp_dpi_trap_packet *>(dpiCalloc(sizeof *trap));
     if (trap == nullptr) {
         return nullptr;
     }
-    const unsigned char *nums;
     if (hdr->proto_release == 0) {
-        if (!take(c, 2, &nums)) {
+        const unsigned char *nums = take(c, 2);
+        if (nums == nullptr) {
             truncated("pDPItrap");
             free(trap);
             return nullptr;
@@ -208,13 +197,14 @@ snmp_dpi_trap_packet *pDPItrap(Cursor c, const snmp_dpi_hdr *hdr) {
                    (unsigned)trap->generic, (int)trap->specific, (unsigned)trap->specific);
         }
     } else {
-        if (!take(c, 8, &nums)) {
+        const unsigned char *nums = take(c, 8);
+        if (nums == nullptr) {
             truncated("pDPItrap");
             free(trap);
             return nullptr;
         }
-        trap->generic = dpiGetU32(nums);
-        trap->specific = dpiGetU32(nums + 4);
+        trap->generic = ovGetBe32(nums);
+        trap->specific = ovGetBe32(nums + 4);
         char *enterprise = nullptr;
         if (!readText(c, &enterprise, "pDPItrap")) {
             free(trap);
@@ -240,13 +230,13 @@ snmp_dpi_trap_packet *pDPItrap(Cursor c, const snmp_dpi_hdr *hdr) {
     return trap;
 }
 
-snmp_dpi_resp_packet *pDPIresponse(Cursor c) {
+snmp_dpi_resp_packet *pDPIresponse(OvCursor c) {
     snmp_dpi_resp_packet *resp = static_cast<snmp_dpi_resp_packet *>(dpiCalloc(sizeof *resp));
     if (resp == nullptr) {
         return nullptr;
     }
-    const unsigned char *code;
-    if (!take(c, 1, &code)) {
+    const unsigned char *code = take(c, 1);
+    if (code == nullptr) {
         truncated("pDPIresponse");
         free(resp);
         return nullptr;
@@ -265,7 +255,7 @@ snmp_dpi_hdr *dpiParse(const unsigned char *packet, size_t size) {
     if (packet == nullptr || size < 2) {
         return nullptr;
     }
-    size_t total = 2 + (size_t)dpiGetU16(packet);
+    size_t total = 2 + (size_t)ovGetBe16(packet);
     if (total > size) {
         total = size;
     }
@@ -293,7 +283,7 @@ snmp_dpi_hdr *dpiParse(const unsigned char *packet, size_t size) {
         free(hdr);
         return nullptr;
     }
-    const Cursor body = {packet + kHeaderSize, total - kHeaderSize};
+    const OvCursor body = ovCursor(packet + kHeaderSize, total - kHeaderSize);
     switch (hdr->packet_type) {
     case SNMP_DPI_GET:
     case SNMP_DPI_REGISTER:
@@ -321,5 +311,5 @@ extern "C" snmp_dpi_hdr *pDPIpacket(const unsigned char *packet) {
     if (packet == nullptr) {
         return nullptr;
     }
-    return dpiParse(packet, 2 + (size_t)dpiGetU16(packet));
+    return dpiParse(packet, 2 + (size_t)ovGetBe16(packet));
 }

@@ -77,7 +77,7 @@ int exchange(int sock, const sockaddr_in &agent, unsigned char *buf, size_t requ
     if (got < 2 || (size_t)got > kBufferSize) {
         return -1;  // nothing, an error, too short to hold a port, or too long
     }
-    return (int)dpiGetU16(buf + got - 2);
+    return (int)ovGetBe16(buf + got - 2);
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ enum {
 // Request kinds of make_SNMP_packet.
 enum { SNMP_GET = 1, SNMP_GETNEXT = 2 };
 
+// Error-status values of an answer that the report tells apart.
+enum {
+    SNMP_NO_ERROR = 0,
+    SNMP_NO_SUCH_NAME = 2,   // a name the agent does not have (or none after it)
+    SNMP_GEN_ERR = 5         // the last status; its text, "Unknown", stands for any other
+};
+
 // ---- the variable table and the answered-name list -----------------------
 
 // Bindings of the most recent answer, in answer order. A counted entry may

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "mibscan.h"
+#include "orvane/byteorder.h"
 #include "orvane/sem.h"
 #include "orvane/shm.h"
 
@@ -17,18 +18,6 @@ const size_t kCounterSize = 4;
 
 unsigned char *gCounter = nullptr;
 OvHsem gSem = 0;
-
-uint32_t getLe32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void putLe32(unsigned char *p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 }  // namespace
 
 void open_SNMP_reqid(void) {
@@ -49,8 +38,8 @@ int32_t next_SNMP_reqid(void) {
     // A holder that died leaves the semaphore to us: the counter itself is
     // one aligned word and never half-written, so carrying on is safe.
     OvRc rc = ovMutexRequest(gSem, OV_WAIT_FOREVER);
-    uint32_t id = getLe32(gCounter);
-    putLe32(gCounter, id + 1);
+    uint32_t id = ovGetLe32(gCounter);
+    ovPutLe32(gCounter, id + 1);
     if (rc == OV_OK || rc == OV_ERROR_OWNER_DIED) {
         ovMutexRelease(gSem);
     }

@@ -9,10 +9,11 @@
 const char *snmp_community = "";
 
 namespace {
-const char *const kStatusText[] = {"No error", "Too big", "No such name", "Bad value", "Read only", "Unknown"};
+const char *const kStatusText[SNMP_GEN_ERR + 1] = {"No error",  "Too big",   "No such name",
+                                                   "Bad value", "Read only", "Unknown"};
 
 const char *statusText(int status) {
-    return status >= 0 && status <= 5 ? kStatusText[status] : kStatusText[5];
+    return status >= SNMP_NO_ERROR && status <= SNMP_GEN_ERR ? kStatusText[status] : kStatusText[SNMP_GEN_ERR];
 }
 
 bool startsWith(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -68,7 +69,7 @@ int exchange(int kind, int count, const char *const *names) {
 int get_SNMP_var(int kind, const char *name) {
     set_SNMP_prefix(static_cast<int>(strlen(name)) - 1);
     int status = exchange(kind, 1, &name);
-    if (status != 0 && status != 2) {
+    if (status != SNMP_NO_ERROR && status != SNMP_NO_SUCH_NAME) {
         fprintf(stderr, "%s: ", statusText(status));
     }
     return status;
@@ -97,7 +98,7 @@ void walk_MIB_table(const SnmpTableDesc *table) {
             names[c] = request[c];
         }
         int status = exchange(SNMP_GETNEXT, columns, names);
-        if (status > 0) {
+        if (status > SNMP_NO_ERROR) {
             fprintf(stderr, "%s\n", statusText(status));
             return;
         }
@@ -146,7 +147,7 @@ void walk_MIB_group(const SnmpGroupDesc *group) {
     int object = 1;  // object number of `current` while probing for the first
     for (;;) {
         int status = get_SNMP_var(kind, current);
-        if (status > 0) {
+        if (status > SNMP_NO_ERROR) {
             // Probe for the first object that answers, as far as the group goes.
             if (kind == SNMP_GET && firstObject && object < group->objects) {
                 object++;

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "orvane/ber.h"
+#include "orvane/byteorder.h"
 #include "orvane/shm.h"
 #include "ovtest.h"
 
@@ -136,8 +137,7 @@ uint32_t readCounter() {
     if (ovShmOpen("\\SHAREMEM\\SNMPREQ", &base, nullptr) != OV_OK) {
         return 0;
     }
-    const unsigned char *p = static_cast<const unsigned char *>(base);
-    uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    uint32_t v = ovGetLe32(static_cast<const uint8_t *>(base));
     ovShmClose(base);
     return v;
 }
