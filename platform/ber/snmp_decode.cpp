@@ -6,7 +6,10 @@
 // as agents write them: redundant leading octets are passed over, and a
 // Counter, Gauge or TimeTicks written as a negative number of up to four
 // octets is taken as its 32-bit pattern. On any failure everything built so
-// far is freed.
+// far is freed. One departure from RFC 1157 is read rather than refused:
+// the SNMPv2 exceptions that agents speaking both versions put in a
+// GetResponse in place of a value; what they mean for a version-1 manager is
+// the manager's to say.
 #include "orvane/ber.h"
 
 #include <stdlib.h>
@@ -155,7 +158,11 @@ OvQbuf *addressOf(const OvPe *pe) {
     return q;
 }
 
-SnmpObjectSyntax *syntaxOf(const OvPe *pe) {
+// The bindings of a GetResponse may carry an SNMPv2 exception in place of a
+// value; no other PDU may.
+enum Exceptions { NO_EXCEPTIONS, EXCEPTIONS_ALLOWED };
+
+SnmpObjectSyntax *syntaxOf(const OvPe *pe, Exceptions exceptions) {
     SnmpObjectSyntax *v = berNew<SnmpObjectSyntax>();
     if (v == nullptr || pe == nullptr) {
         free(v);
@@ -208,6 +215,10 @@ SnmpObjectSyntax *syntaxOf(const OvPe *pe) {
         default:
             break;
         }
+    } else if (pe->cls == OV_PE_CONT && exceptions == EXCEPTIONS_ALLOWED) {
+        v->offset = SNMP_SYNTAX_EXCEPTION;
+        v->un.exception = static_cast<int>(pe->id);
+        ok = pe->id <= SNMP_EXCEPTION_END_OF_MIB_VIEW && !pe->constructed && pe->len == 0;
     }
     if (!ok) {
         free_SNMP_ObjectSyntax(v);
@@ -217,7 +228,7 @@ SnmpObjectSyntax *syntaxOf(const OvPe *pe) {
 }
 
 // SEQUENCE OF SEQUENCE { name, value }; *ok tells an empty list from a failure.
-SnmpVarBindList *varBindsOf(const OvPe *pe, bool *ok) {
+SnmpVarBindList *varBindsOf(const OvPe *pe, Exceptions exceptions, bool *ok) {
     *ok = false;
     if (!is(pe, OV_PE_UNIV, 1, BER_SEQUENCE)) {
         return nullptr;
@@ -242,7 +253,7 @@ SnmpVarBindList *varBindsOf(const OvPe *pe, bool *ok) {
         *tail = cell;
         tail = &cell->next;
         vb->name = oidOf(name);
-        vb->value = vb->name != nullptr ? syntaxOf(name->next) : nullptr;
+        vb->value = vb->name != nullptr ? syntaxOf(name->next, exceptions) : nullptr;
         if (vb->value == nullptr) {
             free_SNMP_VarBindList(list);
             return nullptr;
@@ -265,7 +276,7 @@ bool members(const OvPe *pe, const OvPe **out, unsigned n) {
     return m == nullptr;
 }
 
-SnmpPdu *pduOf(const OvPe *pe) {
+SnmpPdu *pduOf(const OvPe *pe, Exceptions exceptions) {
     const OvPe *m[4];
     if (!members(pe, m, 4)) {
         return nullptr;
@@ -277,7 +288,7 @@ SnmpPdu *pduOf(const OvPe *pe) {
     bool ok = int32Of(m[0], &p->request_id) && int32Of(m[1], &p->error_status) && p->error_status <= 5 &&
               int32Of(m[2], &p->error_index);
     if (ok) {
-        p->variable_bindings = varBindsOf(m[3], &ok);
+        p->variable_bindings = varBindsOf(m[3], exceptions, &ok);
     }
     if (!ok) {
         free(p);
@@ -299,7 +310,7 @@ SnmpTrapPdu *trapOf(const OvPe *pe) {
               int32Of(m[2], &t->generic_trap) && t->generic_trap >= 0 && t->generic_trap <= 6 &&
               int32Of(m[3], &t->specific_trap) && uint32Of(m[4], APP_TICKS, &t->time_stamp);
     if (ok) {
-        t->variable_bindings = varBindsOf(m[5], &ok);
+        t->variable_bindings = varBindsOf(m[5], NO_EXCEPTIONS, &ok);
     }
     if (!ok) {
         oid_free(t->enterprise);
@@ -319,8 +330,9 @@ SnmpPdus *pdusOf(const OvPe *pe) {
         return nullptr;
     }
     d->offset = static_cast<int>(pe->id) + 1;
+    const Exceptions exceptions = pe->id == PDU_GET_RESPONSE ? EXCEPTIONS_ALLOWED : NO_EXCEPTIONS;
     bool ok = pe->id == PDU_TRAP ? (d->un.trap = trapOf(pe)) != nullptr
-                                 : (d->un.get_request = pduOf(pe)) != nullptr;
+                                 : (d->un.get_request = pduOf(pe, exceptions)) != nullptr;
     if (!ok) {
         free(d);
         return nullptr;

@@ -107,6 +107,10 @@ OvPe *syntax(const SnmpObjectSyntax *v) {
         return integer(OV_PE_APPL, APP_TICKS, v->un.ticks);
     case SNMP_SYNTAX_ARBITRARY:
         return octets(OV_PE_APPL, APP_OPAQUE, v->un.arbitrary);
+    case SNMP_SYNTAX_EXCEPTION:
+        return v->un.exception >= SNMP_EXCEPTION_NO_SUCH_OBJECT && v->un.exception <= SNMP_EXCEPTION_END_OF_MIB_VIEW
+                   ? primitive(OV_PE_CONT, static_cast<unsigned>(v->un.exception), nullptr, 0)
+                   : nullptr;
     default:
         return nullptr;
     }

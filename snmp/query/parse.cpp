@@ -54,14 +54,37 @@ void printTrap(const SnmpTrapPdu *t) {
            a[2], a[3], t->generic_trap, specific, t->time_stamp);
 }
 
-// Stores the bindings before position error-index (all when it is 0).
-void storeBindings(const SnmpPdu *p) {
-    int position = 1;
-    for (const SnmpVarBindList *l = p->variable_bindings; l != nullptr; l = l->next, position++) {
-        if (position == p->error_index) {
+// An agent that speaks SNMPv2 as well may answer with an exception
+// (noSuchObject, noSuchInstance, endOfMibView) in place of a value. Read as
+// the translation to SNMPv1 does (RFC 3584, 4.4): the first such binding is
+// a noSuchName at its position, so the bindings stop before it and the table
+// or group ends there as after a noSuchName.
+void readExceptionAsNoSuchName(const SnmpVarBindList *list, int32_t *status, int32_t *index) {
+    int32_t position = 1;
+    for (; list != nullptr; list = list->next, position++) {
+        if (list->VarBind->value->offset == SNMP_SYNTAX_EXCEPTION) {
             break;
         }
-        store_SNMP_var(l->VarBind->name, l->VarBind->value);
+    }
+    if (list == nullptr) {
+        return;
+    }
+    if (*status == SNMP_NO_ERROR) {
+        *status = SNMP_NO_SUCH_NAME;
+        *index = position;
+    } else if (*index == 0 || position < *index) {
+        *index = position;
+    }
+}
+
+// Stores the bindings before position `index` (all when it is 0).
+void storeBindings(const SnmpVarBindList *list, int32_t index) {
+    int position = 1;
+    for (; list != nullptr; list = list->next, position++) {
+        if (position == index) {
+            break;
+        }
+        store_SNMP_var(list->VarBind->name, list->VarBind->value);
     }
 }
 }  // namespace
@@ -102,10 +125,12 @@ int parse_SNMP_packet(const unsigned char *data, int len) {
         const SnmpPdu *p = msg->data->un.get_response;
         gLastReceived = p->request_id;
         if (p->request_id == gAwaited) {
+            int32_t status = p->error_status, index = p->error_index;
+            readExceptionAsNoSuchName(p->variable_bindings, &status, &index);
             clear_SNMP_vars();
             snmp_answered.count = 0;
-            storeBindings(p);
-            result = p->error_status < 0 ? -1 : p->error_status;
+            storeBindings(p->variable_bindings, index);
+            result = status < 0 ? -1 : status;
         }
         break;
     }

@@ -94,6 +94,18 @@ std::vector<DecodeCase> decodeCases() {
         {"constructed octet string", response(vb(kSysDescrOid, T(0x24, cat({T(0x04, S("ab")), T(0x04, S("c"))})))),
          false, response(vb(kSysDescrOid, T(0x04, S("abc"))))},
         {"error-status 5 and negative", message(pdu(0xA2, {1}, {5}, {1}, {})), false, {}},
+        // SNMPv2 exceptions in place of a value: read in a GetResponse only.
+        {"get-response with the three exceptions",
+         response(cat({vb(kSysDescrOid, T(0x80, {})), vb(kSysDescrOid, T(0x81, {})), vb(kSysDescrOid, T(0x82, {}))})),
+         false, {}},
+        {"exception with contents", response(vb(kSysDescrOid, T(0x82, {0}))), true, {}},
+        {"constructed exception", response(vb(kSysDescrOid, T(0xA2, {}))), true, {}},
+        {"context tag [3] as a value", response(vb(kSysDescrOid, T(0x83, {}))), true, {}},
+        {"exception in a get-request", message(pdu(0xA0, {1}, {0}, {0}, vb(kSysDescrOid, T(0x80, {})))), true, {}},
+        {"exception in a trap",
+         message(T(0xA4, cat({T(0x06, {0x2b, 6}), T(0x40, {1, 2, 3, 4}), T(0x02, {2}), T(0x02, {0}), T(0x43, {0}),
+                              T(0x30, vb(kSysDescrOid, T(0x82, {})))}))),
+         true, {}},
         {"negative error-status", message(pdu(0xA2, {1}, {0xff}, {0}, {})), false, {}},
 
         {"empty datagram", {}, true, {}},

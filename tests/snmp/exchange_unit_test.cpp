@@ -138,6 +138,28 @@ TEST_F(Exchange, ErrorIndexLimitsWhatIsStored) {
     EXPECT_EQ(parse(Response(5, two, -1, 0)), -1);  // a negative status ends the exchange
 }
 
+// An SNMPv2 exception in place of a value reads as noSuchName at its
+// position: the bindings before it are stored, it and those after are not.
+TEST_F(Exchange, ExceptionReadsAsNoSuchName) {
+    const Bytes a = VarBind("1.3.6.1.2.1.1.1.0", Str("a")), c = VarBind("1.3.6.1.2.1.1.3.0", Str("c"));
+    for (int which = 0; which < 3; which++) {
+        SCOPED_TRACE(which);
+        const Bytes binds = cat({a, VarBind("1.3.6.1.2.1.1.2.0", Exception(which)), c});
+        EXPECT_EQ(parse(Response(5, binds)), 2);
+        EXPECT_EQ(snmp_vars.count, 1);
+        ASSERT_EQ(snmp_answered.count, 1);
+        EXPECT_STREQ(snmp_answered.name[0], "1.3.6.1.2.1.1.1.0");
+        // An error the agent gave stands; the bindings still stop before
+        // the exception, or before its own error-index when that comes first.
+        EXPECT_EQ(parse(Response(5, binds, 5, 3)), 5);
+        EXPECT_EQ(snmp_vars.count, 1);
+        EXPECT_EQ(parse(Response(5, binds, 5, 1)), 5);
+        EXPECT_EQ(snmp_vars.count, 0);
+        EXPECT_EQ(parse(Response(5, VarBind("1.3.6.1.2.1.1.1.0", Exception(which)))), 2);
+        EXPECT_EQ(snmp_vars.count, 0);
+    }
+}
+
 TEST_F(Exchange, OtherAnswersAreNotTheAwaitedOne) {
     ASSERT_EQ(parse(Response(5, VarBind("1.3.6.1.2.1.1.1.0", Str("kept")))), 0);
     Output o = capture([&] {

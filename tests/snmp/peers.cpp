@@ -144,18 +144,24 @@ uint32_t readCounter() {
 
 void mibPut(Mib &mib, const std::string &name, const Bytes &value) { mib[arcsOf(name)] = value; }
 
+void mibEndViewAfter(Mib &mib, const std::string &last) { mib.erase(mib.upper_bound(arcsOf(last)), mib.end()); }
+
 int mibCompare(const std::string &a, const std::string &b) {
     const std::vector<uint32_t> x = arcsOf(a), y = arcsOf(b);
     return x < y ? -1 : x == y ? 0 : 1;
 }
 
-Bytes answerFromMib(const Mib &mib, const SeenRequest &req) {
+Bytes answerFromMib(const Mib &mib, const SeenRequest &req, int exception) {
     Bytes binds, echo;
     int index = 0;
     for (size_t i = 0; i < req.names.size(); i++) {
         std::vector<uint32_t> arcs = arcsOf(req.names[i]);
         echo = cat({echo, VarBind(req.names[i], Null())});
         auto it = req.kind == 1 ? mib.find(arcs) : mib.upper_bound(arcs);
+        if (it == mib.end() && exception >= 0) {
+            binds = cat({binds, VarBind(req.names[i], Exception(exception))});
+            continue;
+        }
         if (it == mib.end()) {
             if (index == 0) {
                 index = static_cast<int>(i) + 1;

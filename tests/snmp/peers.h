@@ -43,13 +43,18 @@ struct SeenRequest {
 // A value of the scripted agent's MIB: the whole encoded ObjectSyntax.
 using Mib = std::map<std::vector<uint32_t>, Bytes>;
 void mibPut(Mib &mib, const std::string &name, const Bytes &value);
+// Ends the MIB's view at `last`: every object after it is dropped.
+void mibEndViewAfter(Mib &mib, const std::string &last);
 // Orders two dotted names arc by arc, as a MIB does: negative, 0, positive.
 int mibCompare(const std::string &a, const std::string &b);
 
 // Answers a request from the MIB with SNMPv1 rules: GET needs an exact
 // name, GETNEXT the next name; the first binding that has none gives
-// noSuchName with its index and the request's bindings echoed.
-Bytes answerFromMib(const Mib &mib, const SeenRequest &req);
+// noSuchName with its index and the request's bindings echoed. With an
+// exception (0 noSuchObject, 1 noSuchInstance, 2 endOfMibView) it answers as
+// an agent that speaks SNMPv2 as well may: every binding that has none
+// carries that exception under the name asked, and the status stays 0.
+Bytes answerFromMib(const Mib &mib, const SeenRequest &req, int exception = -1);
 
 class ScriptedAgent {
 public:

@@ -287,6 +287,48 @@ TEST_F(Scripted, WalksEndWhereAnswersStopAdvancing) {
     }
 }
 
+// An agent whose answers to version-1 requests carry SNMPv2 exceptions where
+// its view ends (after a table, before a group, inside a table) gives the
+// report that the same agent answering noSuchName gives, each of the three
+// ways, and every later section still runs.
+TEST_F(Scripted, ExceptionsEndTheViewAsNoSuchNameDoes) {
+    const std::vector<std::string> keywords = {"tcptab", "iftab", "sys", "tcp", "udp", "conf"};
+    const struct {
+        const char *title;
+        std::string last;  // the last name of the view
+    } views[] = {
+        {"after a table", "1.3.6.1.2.1.6.13.1.4.127.0.0.1.5000.127.0.0.1.6000"},
+        {"before a group", "1.3.6.1.2.1.2.2.1.3.1"},
+        {"inside a table", "1.3.6.1.2.1.2.2.1.2.1"},
+    };
+    for (const auto &v : views) {
+        Mib mib = standardMib();
+        mibEndViewAfter(mib, v.last);
+        OvRunResult want;
+        {
+            ScriptedAgent noSuchName;
+            ASSERT_TRUE(noSuchName.start([&](int, const SeenRequest &req) {
+                return std::vector<Bytes>{answerFromMib(mib, req)};
+            }));
+            want = mibscan(keywords);
+        }
+        EXPECT_EQ(want.exitCode, 0) << v.title << ": " << want.err;
+        EXPECT_NE(want.out.find("Software:\n Index Descr Time of Installation\n"), std::string::npos) << want.out;
+        for (int which = 0; which < 3; which++) {
+            SCOPED_TRACE(std::string(v.title) + ", exception " + std::to_string(which));
+            ScriptedAgent agent;
+            ASSERT_TRUE(agent.start([&](int, const SeenRequest &req) {
+                return std::vector<Bytes>{answerFromMib(mib, req, which)};
+            }));
+            OvRunResult r = mibscan(keywords);
+            agent.stop();
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, want.out);
+            EXPECT_EQ(r.err, want.err);
+        }
+    }
+}
+
 TEST_F(Scripted, TablesAndTheFixedSectionOrder) {
     serve(standardMib());
     OvRunResult r = mibscan({"conf", "tcp", "iftab", "tcptab", "sys", "iproute", "tcp"});

@@ -60,6 +60,9 @@ inline Bytes Counter(uint32_t v) { return T(0x41, intBytes(v)); }
 inline Bytes Gauge(uint32_t v) { return T(0x42, intBytes(v)); }
 inline Bytes Ticks(uint32_t v) { return T(0x43, intBytes(v)); }
 inline Bytes Opaque(const Bytes &b) { return T(0x44, b); }
+// An SNMPv2 exception in place of a value: 0 noSuchObject, 1 noSuchInstance,
+// 2 endOfMibView.
+inline Bytes Exception(int which) { return T(static_cast<unsigned char>(0x80 + which), {}); }
 
 inline Bytes VarBind(const std::string &name, const Bytes &value) { return T(0x30, cat({Oid(name), value})); }
 

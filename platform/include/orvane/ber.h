@@ -186,7 +186,17 @@ enum {
     SNMP_SYNTAX_COUNTER = 6,    /* Counter, [APPLICATION 1] */
     SNMP_SYNTAX_GAUGE = 7,      /* Gauge, [APPLICATION 2] */
     SNMP_SYNTAX_TICKS = 8,      /* TimeTicks, [APPLICATION 3] */
-    SNMP_SYNTAX_ARBITRARY = 9   /* Opaque, [APPLICATION 4] */
+    SNMP_SYNTAX_ARBITRARY = 9,  /* Opaque, [APPLICATION 4] */
+    SNMP_SYNTAX_EXCEPTION = 10  /* an SNMPv2 exception in place of a value */
+};
+
+/* The SNMPv2 exceptions (RFC 1905), [n] IMPLICIT NULL, by their tag number
+ * n (SnmpObjectSyntax.un.exception). Agents that speak both versions put
+ * them in answers to SNMPv1 requests, too, instead of noSuchName. */
+enum {
+    SNMP_EXCEPTION_NO_SUCH_OBJECT = 0,    /* [0], octet 0x80 */
+    SNMP_EXCEPTION_NO_SUCH_INSTANCE = 1,  /* [1], octet 0x81 */
+    SNMP_EXCEPTION_END_OF_MIB_VIEW = 2    /* [2], octet 0x82 */
 };
 
 typedef struct SnmpObjectSyntax {
@@ -200,6 +210,7 @@ typedef struct SnmpObjectSyntax {
         uint32_t gauge;         /* GAUGE */
         uint32_t ticks;         /* TICKS */
         OvQbuf *arbitrary;      /* ARBITRARY: the Opaque octets */
+        int exception;          /* EXCEPTION: SNMP_EXCEPTION_... */
     } un;
 } SnmpObjectSyntax;
 
@@ -257,7 +268,9 @@ int encode_SNMP_Message(OvPe **pe, const SnmpMessage *msg);
  * wrong tags or forms, missing or extra members, integers wider than their
  * field or outside its range (error-status above 5, generic-trap outside
  * 0..6, a Counter, Gauge or TimeTicks below -2^31), an IpAddress not four
- * octets, a NULL with contents, a malformed object identifier. Integers may
+ * octets, a NULL with contents, a malformed object identifier, an
+ * exception anywhere but in a GetResponse's bindings or with contents.
+ * Integers may
  * carry redundant leading octets; a negative Counter, Gauge or TimeTicks
  * (as agents write values of 2^31 and more in four octets) is kept as its
  * 32-bit pattern. */
