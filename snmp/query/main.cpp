@@ -1,13 +1,16 @@
 // mibscan: asks one SNMP agent for MIB-II groups and tables and prints them.
 //
 //   mibscan host community keyword...
+//   mibscan -h | --help | --version
 //
 // Each keyword selects a section; the sections always run in one fixed order.
-// Exit code 0 after a complete report, 1 on every failure.
+// Exit code 0 after a complete report (and after help or version), 1 on
+// every failure, a wrong command line included.
 #include <stdio.h>
 #include <string.h>
 
 #include "mibscan.h"
+#include "orvane/cli.h"
 #include "orvane/net.h"
 
 namespace {
@@ -39,6 +42,21 @@ const char *const kUsage[] = {
     "iftab   - get interface table\n",
     "mediatab- get net to media table\n",
 };
+const char kManual[] = "See mibscan(1) for the report, the peers it needs and the exit codes.\n";
+const size_t kHelpSize = 1024;  // the usage and kManual with room to spare
+
+// The text --help prints: the usage with the command's own name (not the
+// path it was started by) and where the manual is.
+const char *helpText(char *buf, size_t size) {
+    int n = snprintf(buf, size, kUsage[0], "mibscan");
+    for (size_t i = 1; i < sizeof kUsage / sizeof kUsage[0] && n >= 0 && static_cast<size_t>(n) < size; i++) {
+        n += snprintf(buf + n, size - static_cast<size_t>(n), "%s", kUsage[i]);
+    }
+    if (n >= 0 && static_cast<size_t>(n) < size) {
+        snprintf(buf + n, size - static_cast<size_t>(n), "%s", kManual);
+    }
+    return buf;
+}
 
 int usage(const char *prog) {
     printf(kUsage[0], prog);
@@ -70,6 +88,12 @@ void runSection(Section s) {
 
 int main(int argc, char **argv) {
     const char *prog = argc > 0 ? argv[0] : "mibscan";
+    // -h, --help and --version stand alone; after a host they are words of
+    // the report's command line like any other.
+    if (argc == 2) {
+        char help[kHelpSize];
+        ovCliHelpVersion(argc, argv, "mibscan", helpText(help, sizeof help), 1);
+    }
     if (argc < 4) {
         return usage(prog);
     }

@@ -371,6 +371,23 @@ TEST_F(Scripted, CommandLineAndStartUpFailures) {
     EXPECT_NE(usage.out.find("\nmediatab- get net to media table\n"), std::string::npos);
     EXPECT_EQ(std::count(usage.out.begin(), usage.out.end(), '\n'), 14);
 
+    // Help and version stand alone and name the command, not its path.
+    for (const char *help : {"-h", "--help"}) {
+        OvRunResult h = ovRun({ovBin("mibscan"), help});
+        EXPECT_EQ(h.exitCode, 0) << help;
+        EXPECT_EQ(h.err, "");
+        EXPECT_EQ(h.out, "usage:  mibscan" + usage.out.substr(usage.out.find(" host community")) +
+                             "See mibscan(1) for the report, the peers it needs and the exit codes.\n");
+    }
+    OvRunResult version = ovRun({ovBin("mibscan"), "--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("mibscan (Orvane network kit) ", 0), 0u) << version.out;
+    // Anywhere else they are words of the report's command line.
+    EXPECT_EQ(ovRun({ovBin("mibscan"), "--help", "public"}).out, usage.out);
+    OvRunResult asKeyword = mibscan({"sys", "--help"});
+    EXPECT_EQ(asKeyword.exitCode, 1);
+    EXPECT_EQ(asKeyword.out, usage.out);
+
     OvRunResult bad = mibscan({"sys", "SYS"});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, usage.out);  // an unknown keyword, even after valid ones
