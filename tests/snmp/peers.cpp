@@ -7,9 +7,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,10 +24,37 @@
 #include "ovtest.h"
 
 namespace {
-long long monoMs() {
+long long realMs() {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_REALTIME, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Receives one datagram with the time the kernel stamped on its arrival
+// (real-time clock; the clock read now when no stamp came with it).
+ssize_t receiveStamped(int sock, unsigned char *buf, size_t size, sockaddr_in *from, socklen_t *fromLen,
+                       long long *atMs) {
+    iovec iov = {buf, size};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr m;
+    memset(&m, 0, sizeof m);
+    m.msg_name = from;
+    m.msg_namelen = *fromLen;
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t got = recvmsg(sock, &m, 0);
+    *fromLen = m.msg_namelen;
+    *atMs = realMs();
+    for (cmsghdr *c = CMSG_FIRSTHDR(&m); got > 0 && c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec ts;
+            memcpy(&ts, CMSG_DATA(c), sizeof ts);
+            *atMs = ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+        }
+    }
+    return got;
 }
 
 std::vector<uint32_t> arcsOf(const std::string &text) {
@@ -173,6 +203,19 @@ Bytes answerFromMib(const Mib &mib, const SeenRequest &req, int exception) {
     return index ? Response(req.reqid, echo, 2, index) : Response(req.reqid, binds);
 }
 
+std::vector<SeenRequest> withoutResends(const std::vector<SeenRequest> &seen, long long minGapMs) {
+    std::vector<SeenRequest> made;
+    for (const SeenRequest &r : seen) {
+        if (!made.empty() && r.reqid == made.back().reqid && r.names == made.back().names) {
+            EXPECT_GE(r.atMs - made.back().atMs, minGapMs) << "resend of request-id " << r.reqid;
+            made.back().atMs = r.atMs;  // the next resend counts from this one
+            continue;
+        }
+        made.push_back(r);
+    }
+    return made;
+}
+
 bool ScriptedAgent::start(Script script) {
     script_ = std::move(script);
     sock_ = socket(AF_INET, SOCK_DGRAM, 0);
@@ -181,7 +224,9 @@ bool ScriptedAgent::start(Script script) {
     a.sin_family = AF_INET;
     a.sin_port = htons(161);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sock_ < 0 || bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    const int on = 1;
+    if (sock_ < 0 || setsockopt(sock_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0 ||
+        bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
         return false;
     }
     thread_ = std::thread([this] { run(); });
@@ -214,11 +259,12 @@ void ScriptedAgent::run() {
         unsigned char buf[65536];
         sockaddr_in from;
         socklen_t fromLen = sizeof from;
-        ssize_t got = recvfrom(sock_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fromLen);
+        long long atMs = 0;
+        ssize_t got = receiveStamped(sock_, buf, sizeof buf, &from, &fromLen, &atMs);
         if (got <= 0) {
             continue;
         }
-        SeenRequest req{monoMs(), 0, 0, {}};
+        SeenRequest req{atMs, 0, 0, {}};
         OvPs *ps = ps_alloc(str_open);
         str_setup(ps, buf, static_cast<size_t>(got), 1);
         OvPe *pe = ps2pe(ps);

@@ -34,7 +34,8 @@ uint32_t readCounter();
 
 // One request as the scripted agent saw it.
 struct SeenRequest {
-    long long atMs;                  // arrival, monotonic real milliseconds
+    long long atMs;                  // arrival as the kernel stamped it, milliseconds:
+                                     // not delayed by the agent thread's turn to run
     int kind;                        // 1 GET, 2 GETNEXT, other PDU numbers as decoded
     int32_t reqid;
     std::vector<std::string> names;  // dotted names asked for
@@ -47,6 +48,12 @@ void mibPut(Mib &mib, const std::string &name, const Bytes &value);
 void mibEndViewAfter(Mib &mib, const std::string &last);
 // Orders two dotted names arc by arc, as a MIB does: negative, 0, positive.
 int mibCompare(const std::string &a, const std::string &b);
+
+// The requests as the program made them: a resend (the same request-id
+// again) is folded into the request it repeats. Each resend is checked to
+// have come a whole scaled wait (at least minGapMs) after the send before
+// it: a loaded machine may make the program resend, never resend early.
+std::vector<SeenRequest> withoutResends(const std::vector<SeenRequest> &seen, long long minGapMs);
 
 // Answers a request from the MIB with SNMPv1 rules: GET needs an exact
 // name, GETNEXT the next name; the first binding that has none gives

@@ -2,7 +2,10 @@
 // real reqrelayd: the exchange's rules (resend only after a time-out, answers
 // that are not awaited waited past, three sends at most), the walkers'
 // handling of error-status, the fixed section order, and the command line.
-// Waits run under ORVANE_TIME_SCALE=1000, so 30 s is 30 ms.
+// Waits run under ORVANE_TIME_SCALE=100, so 30 s is 300 ms: far longer than
+// a loaded machine keeps the agent thread from answering, and should it
+// still happen, the checks fold resends in (withoutResends) wherever a resend
+// is not what is tested, and scripts answer by request, not by datagram.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,10 +16,9 @@
 #include "peers.h"
 
 namespace {
-const int kScale = 1000;
-// Resends come one scaled wait (30 ms) apart; the check allows for the
-// agent thread stamping a datagram late under load, while an early resend
-// would come at once.
+const int kScale = 100;
+// Resends come at least one scaled wait (300 ms) apart, as the kernel
+// stamps their arrival; an early resend would come at once.
 const long long kMinResendGapMs = 30000 / kScale * 2 / 3;
 const int32_t kFirstId = 1000;
 
@@ -102,7 +104,7 @@ TEST_F(Scripted, RequestIdsComeFromTheSharedCounter) {
     OvRunResult r = mibscan({"sys"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, kSysOut);
-    std::vector<SeenRequest> seen = agent_.seen();
+    std::vector<SeenRequest> seen = withoutResends(agent_.seen(), kMinResendGapMs);
     ASSERT_EQ(seen.size(), 8u);  // objects 1 to 7 and the GETNEXT that leaves the group
     for (size_t i = 0; i < seen.size(); i++) {
         EXPECT_EQ(seen[i].reqid, kFirstId + static_cast<int32_t>(i));
@@ -129,9 +131,8 @@ TEST_F(Scripted, AnswersNotAwaitedAreWaitedPast) {
     EXPECT_EQ(r.out, "\nSYSTEM group\n\ntrap received from [1.3.6.1.4.1.9999] 127.0.0.1:  (2,3) time stamp=1234\n" +
                          kSysOut.substr(strlen("\nSYSTEM group\n\n")));
     EXPECT_EQ(r.err, "parse_SNMP_packet:  corrupted packet\n");
-    std::vector<SeenRequest> seen = agent_.seen();
-    ASSERT_EQ(seen.size(), 8u);
-    EXPECT_NE(seen[0].reqid, seen[1].reqid);
+    // No resend but after a whole wait (withoutResends checks that).
+    EXPECT_EQ(withoutResends(agent_.seen(), kMinResendGapMs).size(), 8u);
 }
 
 TEST_F(Scripted, ResendOnlyAfterATimeOut) {
@@ -143,9 +144,9 @@ TEST_F(Scripted, ResendOnlyAfterATimeOut) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, kSysOut);
     std::vector<SeenRequest> seen = agent_.seen();
-    ASSERT_EQ(seen.size(), 9u);
-    EXPECT_EQ(seen[0].reqid, seen[1].reqid);
-    EXPECT_GE(seen[1].atMs - seen[0].atMs, kMinResendGapMs);
+    ASSERT_GE(seen.size(), 9u);
+    EXPECT_EQ(seen[0].reqid, seen[1].reqid);  // the unanswered one, sent again
+    EXPECT_EQ(withoutResends(seen, kMinResendGapMs).size(), 8u);
 }
 
 TEST_F(Scripted, NoAnswerAfterThreeSends) {
@@ -158,11 +159,8 @@ TEST_F(Scripted, NoAnswerAfterThreeSends) {
     EXPECT_EQ(r.out, "\nSYSTEM group\n\n");
     EXPECT_EQ(r.err, "could not receive response\n");
     std::vector<SeenRequest> seen = agent_.seen();
-    ASSERT_EQ(seen.size(), 3u);
-    for (size_t i = 1; i < seen.size(); i++) {
-        EXPECT_EQ(seen[i].reqid, seen[0].reqid);
-        EXPECT_GE(seen[i].atMs - seen[i - 1].atMs, kMinResendGapMs);
-    }
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(withoutResends(seen, kMinResendGapMs).size(), 1u);
 }
 
 TEST_F(Scripted, UndecodableAnswerEndsTheRun) {
@@ -193,8 +191,8 @@ TEST_F(Scripted, UndecodableAnswerEndsTheRun) {
 TEST_F(Scripted, GroupWalkErrorStatus) {
     Mib noFirst = standardMib();
     noFirst.erase({1, 3, 6, 1, 2, 1, 1, 1, 0});
-    serve(noFirst, [](int n, const SeenRequest &req, std::vector<Bytes> &out) {
-        if (n != 1) {
+    serve(noFirst, [](int, const SeenRequest &req, std::vector<Bytes> &out) {
+        if (req.reqid != kFirstId + 1) {
             return false;
         }
         out = {Response(req.reqid, VarBind(req.names[0], Null()), 4, 1)};  // readOnly for object 2
@@ -206,7 +204,7 @@ TEST_F(Scripted, GroupWalkErrorStatus) {
     // the walk goes on with object 3.
     EXPECT_EQ(r.out, "\nSYSTEM group\n\nUpTime  4294967280\nContact  ops\nName  box\nLocation  lab\nServices  72\n");
     EXPECT_EQ(r.err, "Read only: ");
-    std::vector<SeenRequest> seen = agent_.seen();
+    std::vector<SeenRequest> seen = withoutResends(agent_.seen(), kMinResendGapMs);
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[2].names, std::vector<std::string>{"1.3.6.1.2.1.1.3.0"});
     EXPECT_EQ(seen[2].kind, 1);
@@ -217,12 +215,12 @@ TEST_F(Scripted, GroupProbingStopsAtTheLastObject) {
     OvRunResult r = mibscan({"sys"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "\nSYSTEM group\n\n");
-    EXPECT_EQ(agent_.seen().size(), 7u);
+    EXPECT_EQ(withoutResends(agent_.seen(), kMinResendGapMs).size(), 7u);
 }
 
 TEST_F(Scripted, TableWalkErrorStatusEndsOnlyTheTable) {
-    serve(standardMib(), [](int n, const SeenRequest &req, std::vector<Bytes> &out) {
-        if (n != 0) {
+    serve(standardMib(), [](int, const SeenRequest &req, std::vector<Bytes> &out) {
+        if (req.reqid != kFirstId) {
             return false;
         }
         out = {Response(req.reqid, {}, 5, 0)};
