@@ -28,7 +28,7 @@ heading "Step 2 of 4: confview, what the shipped slip/slip.cfg defines"
 "$bin/confview" "$top/slip/slip.cfg"
 
 echo
-heading "Step 3 of 4: mibscan, MIB-II groups and tables of a private SNMP agent"
+heading "Step 3 of 4: mibscan, MIB-II groups and tables of a private SNMP agent (its machine configuration is test data)"
 "$top/snmp/query/demo.sh" "$bin" sys iftab udptab conf
 
 echo

@@ -59,6 +59,11 @@ for _ in $(seq 100); do
 done
 
 echo "-- reqrelayd (request-ids) and a private snmpd on 127.0.0.1:161 are running."
+case " ${keywords[*]} " in
+  *" conf "*)
+    echo "-- Its machine-configuration data (conf) is a fixture of the kit's test agent,"
+    echo "-- tests/snmp/conf_pass.sh, not this machine's." ;;
+esac
 echo "-- mibscan 127.0.0.1 public ${keywords[*]}:"
 status=0
 "$bin/mibscan" 127.0.0.1 public "${keywords[@]}" || status=$?
