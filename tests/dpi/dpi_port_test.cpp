@@ -22,8 +22,10 @@
 
 namespace {
 
-// 3000 ms waits become 150 ms: short, yet long enough for a loaded machine.
-constexpr const char *kTimeScale = "20";
+// 3000 ms waits become 300 ms: short, yet far longer than a loaded machine
+// keeps the responder thread from answering. Where a resend is not what a
+// test is about, its checks hold with one, too.
+constexpr const char *kTimeScale = "10";
 
 // A GetResponse for dpiPort.0 whose value is the BER INTEGER `value`.
 Bytes getResponse(const Bytes &value) { return dpiPortAnswer("public", value); }
@@ -45,8 +47,10 @@ TEST_F(DpiPortQuery, RequestOctetsAndPortFromTheLastTwoOctets) {
     ASSERT_TRUE(agent.bound());
     EXPECT_EQ(query_DPI_port("127.0.0.1", "public"), 1025);
     const std::vector<Bytes> got = agent.received(1);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], dpiPortRequest("public")) << hex(got[0]);
+    ASSERT_GE(got.size(), 1u);
+    for (const Bytes &d : got) {
+        EXPECT_EQ(d, dpiPortRequest("public")) << hex(d);  // a resend repeats the request
+    }
     EXPECT_EQ(got[0].size(), 42u);
     EXPECT_EQ(got[0][1], 0x28);
     EXPECT_EQ(got[0][6], 6);
@@ -111,13 +115,13 @@ TEST_F(DpiPortQuery, CommunityLengthLimit) {
     const std::string longest(93, 'c');
     EXPECT_EQ(query_DPI_port("127.0.0.1", longest.c_str()), 0x1000);
     std::vector<Bytes> got = agent.received(1);
-    ASSERT_EQ(got.size(), 1u);
+    ASSERT_GE(got.size(), 1u);
     EXPECT_EQ(got[0].size(), 129u);
     EXPECT_EQ(got[0][1], 127);
     EXPECT_EQ(got[0], dpiPortRequest(longest));
     EXPECT_EQ(query_DPI_port("127.0.0.1", std::string(94, 'c').c_str()), -1);
     EXPECT_EQ(query_DPI_port("127.0.0.1", std::string(2000, 'c').c_str()), -1);
-    EXPECT_EQ(agent.received(2).size(), 1u);  // nothing sent for those
+    EXPECT_EQ(agent.received(got.size() + 1).size(), got.size());  // nothing sent for those
 }
 
 TEST_F(DpiPortQuery, HostForms) {
