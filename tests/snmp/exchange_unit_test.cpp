@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "mibscan.h"
+#include "orvane/byteorder.h"
 #include "orvane/sem.h"
 #include "orvane/shm.h"
 #include "ovtest.h"
@@ -47,14 +48,8 @@ protected:
         await_SNMP_reqid(5);
         set_SNMP_prefix(1);
     }
-    void setCounter(uint32_t v) {
-        for (int i = 0; i < 4; i++) {
-            counter_[i] = static_cast<unsigned char>(v >> (8 * i));
-        }
-    }
-    uint32_t counter() const {
-        return counter_[0] | counter_[1] << 8 | counter_[2] << 16 | static_cast<uint32_t>(counter_[3]) << 24;
-    }
+    void setCounter(uint32_t v) { ovPutLe32(counter_, v); }
+    uint32_t counter() const { return ovGetLe32(counter_); }
     int parse(const Bytes &b) { return parse_SNMP_packet(b.data(), static_cast<int>(b.size())); }
     std::string text(unsigned i) const { return static_cast<const char *>(snmp_vars.value[i]); }
     uint32_t number(unsigned i) const {
