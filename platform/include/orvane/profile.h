@@ -121,6 +121,14 @@ OvRc ovProfileQueryInt(OvProfile *prf, const char *app, const char *key, long *v
  * nothing to delete. */
 OvRc ovProfileDelete(OvProfile *prf, const char *app, const char *key);
 
+/* Whether writes to the profile would be taken now: OV_OK, or the code a
+ * write would fail with (OV_ERROR_ACCESS_DENIED for a profile this user may
+ * only read, OV_ERROR_CORRUPT, OV_ERROR_LOCKED, ...). It takes and releases
+ * the write lock and changes no value; like a write, it makes a missing
+ * system profile. For a caller that must tell why something it asked for
+ * was not written. */
+OvRc ovProfileCheckWrite(OvProfile *prf);
+
 #ifdef __cplusplus
 }
 #endif
