@@ -7,7 +7,9 @@
 //   paste ID TEXT         paste into it
 //   clear ID              empty it
 //   click ID              click a button
+//   check ID on|off       leave a check box checked or not
 //   spin ID STEPS         spin a spin button
+//   spinto ID TEXT        spin it up until it shows TEXT
 //   select ID INDEX       pick a list item of a combination box
 //   expect ID TEXT        check a control's text (a mismatch fails the script)
 // Blank lines and lines starting with "#" are skipped; TEXT takes \n, \t and
@@ -86,6 +88,13 @@ bool runLine(OvHwnd nb, OvHwnd *page, char *line) {
     }
     if (strcmp(verb, "click") == 0) {
         return ovUserClick(ctl);
+    }
+    if (strcmp(verb, "check") == 0) {
+        bool on = strcmp(rest, "on") == 0;
+        return (on || strcmp(rest, "off") == 0) && ovUserSetCheck(ctl, on);
+    }
+    if (strcmp(verb, "spinto") == 0) {
+        return ovUserSpinTo(ctl, rest);
     }
     if (strcmp(verb, "spin") == 0) {
         return ovUserSpin(ctl, static_cast<int32_t>(strtol(rest, nullptr, 10)));
