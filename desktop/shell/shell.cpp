@@ -136,8 +136,10 @@ DkObject *dkShellFindClass(const char *className) {
     char module[4096];
     DkStore *store = dkShellStore();
     if (store == nullptr || !dkStoreClassModule(store, className, module, sizeof module)) {
-        fprintf(stderr, "class %s: not registered\n", className);
-        return nullptr;
+        if (!dkStoreFailed(store)) {
+            fprintf(stderr, "class %s: not registered\n", className);
+        }
+        return nullptr;  // else the store said why
     }
     return dkShellLoadClass(className, module);
 }

@@ -4,6 +4,7 @@
 // defaults; the windowed Telnet client without a terminal window program;
 // and the sample scripts shipped with the kit, which store the same settings
 // however often they run.
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,33 @@ TEST_F(DkshellCli, NewObjectsOpenWithTheirPagesDefaults) {
     r = dkshell({"open", tmpl});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Pattern: no program to start\n");
+}
+
+// A file at the store's place whose tables have other columns: every
+// command fails, naming the store and what is wrong with it.
+TEST_F(DkshellCli, AStoreOfAnotherLayoutIsNamedWithTheCause) {
+    std::string store = path("foreign.db");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE objects(id INTEGER PRIMARY KEY, name TEXT)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string why = "desktop store " + store +
+                            ": not a desktop store (no such column: class); move it away or name another in "
+                            "ORVANE_DESKTOP\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"classes"}, {"show", "1"}, {"delete", "1"}, {"create", "Telnet", "T"}, {"settings", "1"},
+    };
+    for (const std::vector<std::string> &args : commands) {
+        SCOPED_TRACE(args[0]);
+        OvRunResult r = dkshell(args, {"ORVANE_DESKTOP=" + store});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, why);
+    }
+    OvRunResult r = dkshell({"register", "Telnet", "HOSTLINK"}, {"ORVANE_DESKTOP=" + store});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind(why, 0), 0u) << r.err;
 }
 
 // Every sample sets its values rather than adding to them: a second run
