@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "orvane/env.h"
+#include "orvane/names.h"
 #include "shell_internal.h"
 
 namespace {
@@ -52,7 +53,7 @@ int findModuleFile(const char *module, char *out, size_t size) {
     if (ovSearchEnvPath("ORVANE_DKLIBPATH", file, out, size) == OV_OK) {
         return 1;
     }
-    char dir[4096];
+    char dir[OV_MAX_PATH];
     if (!shellLibraryDir(dir, sizeof dir)) {
         return 0;
     }
@@ -91,7 +92,7 @@ void dkShellEnd(void) {
 }
 
 DkObject *dkShellLoadClass(const char *className, const char *module) {
-    char path[4096];
+    char path[OV_MAX_PATH];
     if (!dkShellStart()) {
         return nullptr;
     }
@@ -133,7 +134,7 @@ DkObject *dkShellFindClass(const char *className) {
     if (cls != nullptr) {
         return cls;
     }
-    char module[4096];
+    char module[OV_MAX_PATH];  // a module name or a library path
     DkStore *store = dkShellStore();
     if (store == nullptr || !dkStoreClassModule(store, className, module, sizeof module)) {
         if (!dkStoreFailed(store)) {
