@@ -25,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "orvane/names.h"
 #include "orvane/windowuser.h"
 
 namespace {
@@ -48,8 +49,9 @@ void unescape(char *s) {
     *out = '\0';
 }
 
-// Runs one line; false when it is malformed or refused.
-bool runLine(OvHwnd nb, OvHwnd *page, char *line) {
+// Runs one line; false when it is malformed or refused. `where` is
+// "FILE:LINE" for what the line itself reports.
+bool runLine(OvHwnd nb, OvHwnd *page, char *line, const char *where) {
     char verb[16] = "";
     int used = 0;
     if (sscanf(line, "%15s %n", verb, &used) != 1) {
@@ -110,7 +112,7 @@ bool runLine(OvHwnd nb, OvHwnd *page, char *line) {
             ovWinQueryText(ctl, text, sizeof text);
         }
         if (strcmp(text, rest) != 0) {
-            fprintf(stderr, "expected \"%s\", control %lu shows \"%s\"\n", rest, id, text);
+            fprintf(stderr, "%s: control %lu shows \"%s\", not \"%s\"\n", where, id, text, rest);
             return false;
         }
         return true;
@@ -130,8 +132,10 @@ void runScript(OvHwnd frame, void *ctx) {
         if (*p == '\0' || *p == '#') {
             continue;
         }
-        if (!runLine(nb, &page, line)) {
-            fprintf(stderr, "%s:%d: refused: %s\n", s->name, number, line);
+        char where[OV_MAX_PATH + 16];
+        snprintf(where, sizeof where, "%s:%d", s->name, number);
+        if (!runLine(nb, &page, line, where)) {
+            fprintf(stderr, "%s: refused: %s\n", where, line);
             s->failures++;
         }
     }

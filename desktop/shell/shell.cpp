@@ -109,12 +109,12 @@ DkObject *dkShellLoadClass(const char *className, const char *module) {
     snprintf(entry, sizeof entry, "%sNewClass", className);
     NewClassFn fn = reinterpret_cast<NewClassFn>(dlsym(lib, entry));
     if (fn == nullptr) {
-        fprintf(stderr, "class library %s: no %s\n", path, entry);
+        fprintf(stderr, "class library %s: holds no class %s (it has no %s entry point)\n", path, className, entry);
         return nullptr;
     }
     DkObject *cls = fn(0, 0);
     if (cls == nullptr || strcmp(dkClassName(cls), className) != 0) {
-        fprintf(stderr, "class library %s: %s made no class %s\n", path, entry, className);
+        fprintf(stderr, "class library %s: its %s entry point made no class %s\n", path, entry, className);
         return nullptr;
     }
     dkclsInitData(cls);
