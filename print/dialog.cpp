@@ -192,9 +192,7 @@ uint32_t storeSettings(OvHwnd dlg) {
     if (rc != 0) {
         // Not stored: say so rather than report new settings.
         char path[OV_MAX_PATH];
-        if (ovProfilePath(path, sizeof path) != OV_OK) {
-            snprintf(path, sizeof path, "the system profile");
-        }
+        ovProfileName(path, sizeof path);
         wprintf("Error", "The settings of %s were not stored: cannot change %s: %s.", rec->PortName, path,
                 ovErrorText(rc));
         return 0;

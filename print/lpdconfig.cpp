@@ -176,9 +176,7 @@ bool applyPair(const char *pair, PLPDPORT rec, NewTexts *texts) {
 // "cannot read PROFILE: cause" or "cannot change PROFILE: cause".
 void profileFailure(const char *what, OvRc rc) {
     char path[OV_MAX_PATH];
-    if (ovProfilePath(path, sizeof path) != OV_OK) {
-        snprintf(path, sizeof path, "the system profile");
-    }
+    ovProfileName(path, sizeof path);
     fprintf(stderr, "%s: cannot %s %s: %s\n", kName, what, path, ovErrorText(rc));
 }
 

@@ -103,13 +103,6 @@ OvRc registration(const char *port) {
     return ovProfileQuerySize(OV_PROFILE_SYSTEM, kSpoolerPortApp, port, &size);
 }
 
-// The profile's path, for messages.
-void profileName(char *out, size_t size) {
-    if (ovProfilePath(out, size) != OV_OK) {
-        snprintf(out, size, "the system profile");
-    }
-}
-
 // A driver answers 0 to removal, and to installation when its writes fail,
 // so the profile itself is asked afterwards: the port must be listed
 // (installed) or not (removed), and the profile must take writes, or the
@@ -130,7 +123,7 @@ bool changed(const char *port, bool installed) {
         cause = installed ? "the driver did not register the port" : "the driver left the port registered";
     }
     char path[OV_MAX_PATH];
-    profileName(path, sizeof path);
+    ovProfileName(path, sizeof path);
     fprintf(stderr, "%s: cannot change %s: %s\n", kName, path, cause);
     return false;
 }
@@ -156,7 +149,7 @@ int cmdSettings(OvSplDriver *drv, const char *port) {
             fprintf(stderr, "%s: no such port: %s; install it with orvane-spooler install\n", kName, port);
         } else {
             char path[OV_MAX_PATH];
-            profileName(path, sizeof path);
+            ovProfileName(path, sizeof path);
             fprintf(stderr, "%s: cannot read %s: %s\n", kName, path, ovErrorText(listed));
         }
         return 1;

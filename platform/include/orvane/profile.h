@@ -66,6 +66,10 @@ enum {
  * no path can be formed. */
 OvRc ovProfilePath(char *out, size_t outSize);
 
+/* The system profile's name for messages: its path, or "the system profile"
+ * when no path can be formed or it does not fit (outSize >= 1). */
+void ovProfileName(char *out, size_t outSize);
+
 /* Opens the profile file at path (null: the system profile), making the file
  * when missing. Its directory is made only when the kit chose the place (no
  * path and no ORVANE_PROFILE); a named directory that does not exist gives
