@@ -306,7 +306,8 @@ extern "C" OvRc ovProfileCheckWrite(OvProfile *prf) {
     if (rc != OV_OK) {
         return rc;
     }
-    if (use->db == nullptr || use->readOnly) {
+    // SQLite opens a file it may not write for reading without saying so.
+    if (use->db == nullptr || use->readOnly || sqlite3_db_readonly(use->db, "main") == 1) {
         rc = OV_ERROR_ACCESS_DENIED;
     } else {
         // An immediate transaction takes the write lock as a write would;
