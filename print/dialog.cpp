@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "orvane/names.h"
+#include "orvane/profile.h"
 #include "spbui.h"
 
 // Check box -> Flags bit -> the control it enables, in the order they are
@@ -189,7 +191,10 @@ uint32_t storeSettings(OvHwnd dlg) {
     }
     if (rc != 0) {
         // Not stored: say so rather than report new settings.
-        wprintf("Error", "LpdSetPort: error=%lu", (unsigned long)rc);
+        char path[OV_MAX_PATH];
+        ovProfileName(path, sizeof path);
+        wprintf("Error", "The settings of %s were not stored: cannot change %s: %s.", rec->PortName, path,
+                ovErrorText(rc));
         return 0;
     }
     return 1;

@@ -6,8 +6,8 @@
 // Keys not named keep what is stored; an empty value removes a text. The
 // whole line is checked before the store is touched, so a refused line
 // stores nothing.
-// Exit codes: 0 stored; 1 the settings could not be read or stored; 2 bad
-// command line.
+// Exit codes: 0 stored; 1 the port is not installed, or the settings could
+// not be read or stored; 2 bad command line.
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +16,8 @@
 
 #include "lpdport.h"
 #include "orvane/cli.h"
+#include "orvane/names.h"
+#include "orvane/profile.h"
 
 namespace {
 const char kName[] = "lpdconfig";
@@ -171,8 +173,32 @@ bool applyPair(const char *pair, PLPDPORT rec, NewTexts *texts) {
     return texts->value[r->text] != nullptr;
 }
 
+// "cannot read PROFILE: cause" or "cannot change PROFILE: cause".
+void profileFailure(const char *what, OvRc rc) {
+    char path[OV_MAX_PATH];
+    ovProfileName(path, sizeof path);
+    fprintf(stderr, "%s: cannot %s %s: %s\n", kName, what, path, ovErrorText(rc));
+}
+
+// Settings are kept only for installed ports: those of any other name
+// would be stored where no spooler looks.
+bool installed(const char *port) {
+    OvRc rc = LpdPortInstalled(port);
+    if (rc == OV_ERROR_FILE_NOT_FOUND) {
+        fprintf(stderr, "%s: no such port: %s; install it with orvane-spooler install\n", kName, port);
+    } else if (rc == OV_ERROR_INVALID_NAME) {
+        fprintf(stderr, "%s: %s: port name refused (1 to %d characters)\n", kName, port, LPD_PORTNAME_MAX);
+    } else if (rc != OV_OK) {
+        profileFailure("read", rc);
+    }
+    return rc == OV_OK;
+}
+
 // Reads the port's record, applies the arguments and stores it whole.
 int configure(const char *port, char **pairs, int count) {
+    if (!installed(port)) {
+        return EXIT_FAILED;
+    }
     PLPDPORT rec = static_cast<PLPDPORT>(calloc(1, sizeof *rec));
     if (rec == nullptr) {
         fprintf(stderr, "%s: %s: %s\n", kName, port, ovErrorText(OV_ERROR_NOT_ENOUGH_MEMORY));
@@ -180,7 +206,7 @@ int configure(const char *port, char **pairs, int count) {
     }
     OvRc rc = LpdQueryPort(port, rec);
     if (rc != OV_OK) {
-        fprintf(stderr, "%s: %s: cannot read the settings: %s (%u)\n", kName, port, ovErrorText(rc), rc);
+        profileFailure("read", rc);
         LpdFreePort(rec);
         return EXIT_FAILED;
     }
@@ -200,7 +226,7 @@ int configure(const char *port, char **pairs, int count) {
         }
         rc = LpdSetPort(rec, use[TEXT_CONTROL], use[TEXT_SPREFIX], use[TEXT_QPREFIX], use[TEXT_NPREFIX]);
         if (rc != OV_OK) {
-            fprintf(stderr, "%s: %s: cannot store the settings: %s (%u)\n", kName, port, ovErrorText(rc), rc);
+            profileFailure("change", rc);
             result = EXIT_FAILED;
         }
     }

@@ -92,6 +92,16 @@ extern "C" OvRc LpdRemovePort(const char *portName) {
     return OV_OK;
 }
 
+extern "C" OvRc LpdPortInstalled(const char *portName) {
+    char app[LPD_APPNAME_SIZE];
+    OvRc rc = makeAppName(portName, app);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    size_t size = 0;
+    return ovProfileQuerySize(OV_PROFILE_SYSTEM, SpoolerPortApp, portName, &size);
+}
+
 extern "C" OvRc LpdQueryPort(const char *portName, PLPDPORT rec) {
     char app[LPD_APPNAME_SIZE];
     OvRc rc = makeAppName(portName, app);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "lpdstore.h"
+#include "orvane/byteorder.h"
 
 // The text fields and Flags lie at the same offsets in memory as in the
 // image; only the text references differ (pointers here, zero slots there).
@@ -34,17 +35,6 @@ const TextField kTextFields[] = {
     {LPD_OFF_USER, LPD_USER_SIZE},         {LPD_OFF_MAILTO, LPD_MAILTO_SIZE},
     {LPD_OFF_CLASS, LPD_CLASS_SIZE},       {LPD_OFF_DATAFILTER, LPD_DATAFILTER_SIZE},
 };
-
-void putLe32(uint8_t *p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-uint32_t getLe32(const uint8_t *p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 }  // namespace
 
 extern "C" void LpdRecordToImage(const LPDPORT *rec, uint8_t out[LPD_RECORD_SIZE]) {
@@ -55,7 +45,7 @@ extern "C" void LpdRecordToImage(const LPDPORT *rec, uint8_t out[LPD_RECORD_SIZE
         size_t len = strnlen(base + f.offset, f.size - 1);
         memcpy(out + f.offset, base + f.offset, len);
     }
-    putLe32(out + LPD_OFF_FLAGS, rec->Flags);
+    ovPutLe32(out + LPD_OFF_FLAGS, rec->Flags);
 }
 
 extern "C" void LpdRecordFromImage(const uint8_t *image, size_t size, PLPDPORT rec) {
@@ -71,6 +61,6 @@ extern "C" void LpdRecordFromImage(const uint8_t *image, size_t size, PLPDPORT r
         base[f.offset + f.size - 1] = '\0';
     }
     if (size >= LPD_OFF_FLAGS + 4) {
-        rec->Flags = getLe32(image + LPD_OFF_FLAGS);
+        rec->Flags = ovGetLe32(image + LPD_OFF_FLAGS);
     }
 }

@@ -14,6 +14,14 @@ const char *const tnCodePages[TN_CODEPAGE_COUNT] = {"XLTDECMU", "XLT8859", "none
 
 namespace {
 
+// Page numbers of DoWindowProcessing, as the pages pass them (winproc.cpp).
+enum : uint32_t { kPageTelnet = 1, kPageSession = 2, kPageEnvironment = 3 };
+
+// One case label for a page and an action, both below 10 (checked first).
+constexpr uint32_t work(uint32_t pageNumber, uint32_t action) {
+    return pageNumber * 10 + action;
+}
+
 /* ---- page 1, "~Telnet" ---- */
 
 int keyboardPosition(int32_t keyboard) {
@@ -246,17 +254,17 @@ uint32_t tnDoWindowProcessing(DkObject *self, OvHwnd page, uint32_t pageNumber, 
     if (pageNumber > 9 || action > 9) {
         return 0;
     }
-    switch (pageNumber * 10 + action) {
-    case 11: page1Init(self, page, t); break;
-    case 12: page1Apply(page, t); break;
-    case 13: page1Undo(page, t); break;
-    case 21: page2Init(page, t); break;
-    case 22: page2Apply(page, t); break;
-    case 23: page2Undo(page, t); break;
-    case 31: page3Init(page, t); break;
-    case 32: page3Apply(page, t); break;
-    case 33: page3Undo(page, t); break;
-    case 34: page3Defaults(page, t); break;
+    switch (work(pageNumber, action)) {
+    case work(kPageTelnet, DKCL_INIT): page1Init(self, page, t); break;
+    case work(kPageTelnet, DKCL_APPLY): page1Apply(page, t); break;
+    case work(kPageTelnet, DKCL_UNDO): page1Undo(page, t); break;
+    case work(kPageSession, DKCL_INIT): page2Init(page, t); break;
+    case work(kPageSession, DKCL_APPLY): page2Apply(page, t); break;
+    case work(kPageSession, DKCL_UNDO): page2Undo(page, t); break;
+    case work(kPageEnvironment, DKCL_INIT): page3Init(page, t); break;
+    case work(kPageEnvironment, DKCL_APPLY): page3Apply(page, t); break;
+    case work(kPageEnvironment, DKCL_UNDO): page3Undo(page, t); break;
+    case work(kPageEnvironment, DKCL_DEFAULTS): page3Defaults(page, t); break;
     default: break;
     }
     return 0;

@@ -129,12 +129,12 @@ int withObject(const char *cmd, int argc, char **argv, int maxArgs, int (*fn)(Dk
     DkStore *store = dkStoreOpen();
     DkStoredObject row;
     bool found = store != nullptr && dkStoreReadObject(store, id, &row);
-    dkStoreClose(store);
-    if (store != nullptr && !found) {
+    if (!found && !dkStoreFailed(store)) {
         fprintf(stderr, "dkshell: object %lld: no such object\n", static_cast<long long>(id));
     }
+    dkStoreClose(store);
     if (!found) {
-        return 1;   // a store that cannot be opened says why
+        return 1;   // a store that failed said why
     }
     DkObject *obj = dkShellRestoreObject(id);
     if (obj == nullptr) {
@@ -212,13 +212,14 @@ int cmdDelete(int, char **argv) {
     }
     DkStore *store = dkStoreOpen();
     bool gone = store != nullptr && dkStoreDeleteObject(store, id);
-    if (store != nullptr && !gone) {
+    if (!gone && !dkStoreFailed(store)) {
         fprintf(stderr, "dkshell: object %lld: no such object\n", static_cast<long long>(id));
     }
     dkStoreClose(store);
     return gone ? 0 : 1;
 }
 
+// The store reports its own failures, with its path and the cause.
 int cmdClasses(int, char **) {
     DkStore *store = dkStoreOpen();
     bool ok = store != nullptr && dkStoreListClasses(store, listClass, nullptr);

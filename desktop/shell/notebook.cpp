@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "orvane/names.h"
 #include "orvane/windowhelp.h"
 #include "shell_internal.h"
 #include "shell_resources.h"
@@ -75,7 +76,7 @@ void createPage(OvHwnd holder, PageHolder *ph) {
             ovHelpAssociate(ph->help, ph->dialog);
         } else {
             // The page works without help; the person learns why Help stays silent.
-            char where[4096];
+            char where[OV_MAX_PATH];
             ovHelpLocate(ph->info.helpLibrary, where, sizeof where);
             fprintf(stderr, "help library %s: %s (%s)\n", ph->info.helpLibrary,
                     rc == OV_HERR_LIB_OPEN ? "cannot be read" : "not a usable help library",

@@ -7,7 +7,9 @@
 //   paste ID TEXT         paste into it
 //   clear ID              empty it
 //   click ID              click a button
+//   check ID on|off       leave a check box checked or not
 //   spin ID STEPS         spin a spin button
+//   spinto ID TEXT        spin it up until it shows TEXT
 //   select ID INDEX       pick a list item of a combination box
 //   expect ID TEXT        check a control's text (a mismatch fails the script)
 // Blank lines and lines starting with "#" are skipped; TEXT takes \n, \t and
@@ -23,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "orvane/names.h"
 #include "orvane/windowuser.h"
 
 namespace {
@@ -46,8 +49,9 @@ void unescape(char *s) {
     *out = '\0';
 }
 
-// Runs one line; false when it is malformed or refused.
-bool runLine(OvHwnd nb, OvHwnd *page, char *line) {
+// Runs one line; false when it is malformed or refused. `where` is
+// "FILE:LINE" for what the line itself reports.
+bool runLine(OvHwnd nb, OvHwnd *page, char *line, const char *where) {
     char verb[16] = "";
     int used = 0;
     if (sscanf(line, "%15s %n", verb, &used) != 1) {
@@ -87,6 +91,13 @@ bool runLine(OvHwnd nb, OvHwnd *page, char *line) {
     if (strcmp(verb, "click") == 0) {
         return ovUserClick(ctl);
     }
+    if (strcmp(verb, "check") == 0) {
+        bool on = strcmp(rest, "on") == 0;
+        return (on || strcmp(rest, "off") == 0) && ovUserSetCheck(ctl, on);
+    }
+    if (strcmp(verb, "spinto") == 0) {
+        return ovUserSpinTo(ctl, rest);
+    }
     if (strcmp(verb, "spin") == 0) {
         return ovUserSpin(ctl, static_cast<int32_t>(strtol(rest, nullptr, 10)));
     }
@@ -101,7 +112,7 @@ bool runLine(OvHwnd nb, OvHwnd *page, char *line) {
             ovWinQueryText(ctl, text, sizeof text);
         }
         if (strcmp(text, rest) != 0) {
-            fprintf(stderr, "expected \"%s\", control %lu shows \"%s\"\n", rest, id, text);
+            fprintf(stderr, "%s: control %lu shows \"%s\", not \"%s\"\n", where, id, text, rest);
             return false;
         }
         return true;
@@ -121,8 +132,10 @@ void runScript(OvHwnd frame, void *ctx) {
         if (*p == '\0' || *p == '#') {
             continue;
         }
-        if (!runLine(nb, &page, line)) {
-            fprintf(stderr, "%s:%d: refused: %s\n", s->name, number, line);
+        char where[OV_MAX_PATH + 16];
+        snprintf(where, sizeof where, "%s:%d", s->name, number);
+        if (!runLine(nb, &page, line, where)) {
+            fprintf(stderr, "%s: refused: %s\n", where, line);
             s->failures++;
         }
     }

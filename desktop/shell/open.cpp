@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "orvane/names.h"
 #include "shell_internal.h"
 
 namespace {
@@ -45,12 +46,12 @@ void addEnvironment(char *settings) {
 void execProgram(const char *title, char **argv) {
     execvp(argv[0], argv);
     int err = errno;
-    char self[4096];
+    char self[OV_MAX_PATH];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (err == ENOENT && strchr(argv[0], '/') == nullptr && n > 0) {
         self[n] = '\0';
         char *slash = strrchr(self, '/');
-        char path[4096 + 256];
+        char path[OV_MAX_PATH + OV_MAX_NAME + 1];  // the directory and a file name
         if (slash != nullptr) {
             slash[1] = '\0';
             snprintf(path, sizeof path, "%s%s", self, argv[0]);

@@ -24,11 +24,11 @@ const OvDlgTemplate kGeneral = {DK_DLG_GENERAL, "General", 0, 0, 189, 136, V, kG
 
 const OvCtlTemplate kProgramCtls[] = {
     {OV_CLASS_LABEL, 902, "Path and file name", 2, 120, 80, 8, V, 0, 0},
-    {OV_CLASS_ENTRY, DK_CTL_EXECUTABLE, nullptr, 2, 108, 180, 8, VT, 259, 0},
+    {OV_CLASS_ENTRY, DK_CTL_EXECUTABLE, nullptr, 2, 108, 180, 8, VT, DK_EXECUTABLE_SIZE - 1, 0},
     {OV_CLASS_LABEL, 903, "Parameters", 2, 94, 80, 8, V, 0, 0},
-    {OV_CLASS_ENTRY, DK_CTL_PARAMETERS, nullptr, 2, 82, 180, 8, VT, 1023, 0},
+    {OV_CLASS_ENTRY, DK_CTL_PARAMETERS, nullptr, 2, 82, 180, 8, VT, DK_PARAMETERS_SIZE - 1, 0},
     {OV_CLASS_LABEL, 904, "Working directory", 2, 68, 80, 8, V, 0, 0},
-    {OV_CLASS_ENTRY, DK_CTL_STARTDIR, nullptr, 2, 56, 180, 8, VT, 259, 0},
+    {OV_CLASS_ENTRY, DK_CTL_STARTDIR, nullptr, 2, 56, 180, 8, VT, DK_STARTDIR_SIZE - 1, 0},
 };
 const OvDlgTemplate kProgram = {DK_DLG_PROGRAM, "Program", 0, 0, 189, 136, V, kProgramCtls, 6};
 

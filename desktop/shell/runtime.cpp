@@ -70,10 +70,29 @@ void printDefault(const char *text) {
     fflush(stderr);
 }
 
+// What each raised error means, for the person reading the message.
+const struct {
+    int code;
+    const char *text;
+} kErrorTexts[] = {
+    {DK_ERROR_BAD_VERSION, "a class was asked for with a version its library does not offer"},
+    {DK_ERROR_NO_CLASS_MANAGER, "the class manager is not running"},
+    {DK_ERROR_NO_PARENT, "the parent class of a class is not loaded"},
+    {DK_ERROR_NO_METACLASS, "the metaclass of a class is not loaded"},
+    {DK_ERROR_BAD_CLASS, "a class library built a class wrongly"},
+    {DK_ERROR_NO_METHOD, "a class overrides a method its parent does not have"},
+};
+
 // Straight to standard error: the print routine carries only what the
 // methods print themselves (a class's version message, trace lines).
 void errorDefault(int code) {
-    fprintf(stderr, "object runtime error %d\n", code);
+    const char *text = "an error the runtime does not know";
+    for (const auto &e : kErrorTexts) {
+        if (e.code == code) {
+            text = e.text;
+        }
+    }
+    fprintf(stderr, "object runtime error %d: %s\n", code, text);
     fflush(stderr);
 }
 

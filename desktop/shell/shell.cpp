@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "orvane/env.h"
+#include "orvane/names.h"
 #include "shell_internal.h"
 
 namespace {
@@ -52,7 +53,7 @@ int findModuleFile(const char *module, char *out, size_t size) {
     if (ovSearchEnvPath("ORVANE_DKLIBPATH", file, out, size) == OV_OK) {
         return 1;
     }
-    char dir[4096];
+    char dir[OV_MAX_PATH];
     if (!shellLibraryDir(dir, sizeof dir)) {
         return 0;
     }
@@ -91,7 +92,7 @@ void dkShellEnd(void) {
 }
 
 DkObject *dkShellLoadClass(const char *className, const char *module) {
-    char path[4096];
+    char path[OV_MAX_PATH];
     if (!dkShellStart()) {
         return nullptr;
     }
@@ -108,12 +109,12 @@ DkObject *dkShellLoadClass(const char *className, const char *module) {
     snprintf(entry, sizeof entry, "%sNewClass", className);
     NewClassFn fn = reinterpret_cast<NewClassFn>(dlsym(lib, entry));
     if (fn == nullptr) {
-        fprintf(stderr, "class library %s: no %s\n", path, entry);
+        fprintf(stderr, "class library %s: holds no class %s (it has no %s entry point)\n", path, className, entry);
         return nullptr;
     }
     DkObject *cls = fn(0, 0);
     if (cls == nullptr || strcmp(dkClassName(cls), className) != 0) {
-        fprintf(stderr, "class library %s: %s made no class %s\n", path, entry, className);
+        fprintf(stderr, "class library %s: its %s entry point made no class %s\n", path, entry, className);
         return nullptr;
     }
     dkclsInitData(cls);
@@ -133,11 +134,13 @@ DkObject *dkShellFindClass(const char *className) {
     if (cls != nullptr) {
         return cls;
     }
-    char module[4096];
+    char module[OV_MAX_PATH];  // a module name or a library path
     DkStore *store = dkShellStore();
     if (store == nullptr || !dkStoreClassModule(store, className, module, sizeof module)) {
-        fprintf(stderr, "class %s: not registered\n", className);
-        return nullptr;
+        if (!dkStoreFailed(store)) {
+            fprintf(stderr, "class %s: not registered\n", className);
+        }
+        return nullptr;  // else the store said why
     }
     return dkShellLoadClass(className, module);
 }

@@ -20,3 +20,11 @@ enum {
     DK_STR_SESSION = 62,
     DK_STR_ASSOCIATION = 63,
 };
+
+/* Fields of the program page, in characters with the NUL: its entry fields
+ * take one less. */
+enum {
+    DK_EXECUTABLE_SIZE = 260,   /* path and file name */
+    DK_PARAMETERS_SIZE = 1024,
+    DK_STARTDIR_SIZE = 260      /* working directory */
+};

@@ -75,7 +75,7 @@ void applyPage(OvHwnd page, DkObject *obj, uint32_t dialog) {
     if (d == nullptr) {
         return;
     }
-    char exe[260], params[1024], dir[260];
+    char exe[DK_EXECUTABLE_SIZE], params[DK_PARAMETERS_SIZE], dir[DK_STARTDIR_SIZE];
     DkProgDetails out = *d;
     if (dialog == DK_DLG_PROGRAM) {
         ovWinQueryText(ovWinFromId(page, DK_CTL_EXECUTABLE), exe, sizeof exe);

@@ -1,4 +1,8 @@
 // The desktop store on SQLite: one row per object, one per registered class.
+//
+// Every failed statement is reported here, once, with the store's path and
+// SQLite's cause; "not found" is no failure and says nothing, so callers
+// tell the two apart with dkStoreFailed.
 #include "orvane/dkstore.h"
 
 #include <sqlite3.h>
@@ -8,8 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "orvane/names.h"
+
 struct DkStore {
     sqlite3 *db;
+    char path[OV_MAX_PATH];
+    int failed;     // the last call failed and said why
 };
 
 namespace {
@@ -27,9 +35,20 @@ const char *const kSchema =
     " pl_y INTEGER NOT NULL DEFAULT 0, pl_cx INTEGER NOT NULL DEFAULT 0,"
     " pl_cy INTEGER NOT NULL DEFAULT 0, pl_behind INTEGER NOT NULL DEFAULT 0);";
 
-const char *const kColumns =
-    "id, class, title, style, category, visibility, executable, parameters, startdir,"
-    " icon, environment, pl_flags, pl_x, pl_y, pl_cx, pl_cy, pl_behind";
+#define DK_COLUMNS                                                                     \
+    "id, class, title, style, category, visibility, executable, parameters, startdir," \
+    " icon, environment, pl_flags, pl_x, pl_y, pl_cx, pl_cy, pl_behind"
+const char *const kColumns = DK_COLUMNS;
+
+// Statements that name every column the store reads: they compile only on
+// tables of the store's own layout.
+const char *const kLayoutProbes[] = {
+    "SELECT " DK_COLUMNS " FROM objects LIMIT 0",
+    "SELECT name, module FROM classes LIMIT 0",
+};
+
+// How long a statement waits for another process's write, in milliseconds.
+constexpr int kBusyMs = 5000;
 
 void copyBounded(char *dst, unsigned size, const char *src) {
     if (size == 0) {
@@ -63,8 +82,34 @@ void readRow(sqlite3_stmt *st, DkStoredObject *o) {
     o->placementBehind = static_cast<uint32_t>(sqlite3_column_int64(st, 16));
 }
 
+// Starts a call: no failure yet.
+DkStore *begin(DkStore *store) {
+    store->failed = 0;
+    return store;
+}
+
+// Reports the failure of what the store was doing: "desktop store PATH:
+// cannot WHAT: CAUSE". Returns 0 for the caller to return.
+int fail(DkStore *store, const char *what) {
+    fprintf(stderr, "desktop store %s: cannot %s: %s\n", store->path, what, sqlite3_errmsg(store->db));
+    store->failed = 1;
+    return 0;
+}
+
+// Starts a call with its statement; 0 (reported) when it cannot be made.
+int prepare(DkStore *store, const char *sql, sqlite3_stmt **st, const char *what) {
+    begin(store);
+    *st = nullptr;
+    return sqlite3_prepare_v2(store->db, sql, -1, st, nullptr) == SQLITE_OK || fail(store, what);
+}
+
+// A statement that ran to its end; reported otherwise.
+int done(DkStore *store, int rc, const char *what) {
+    return rc == SQLITE_DONE || fail(store, what);
+}
+
 int makeParents(const char *path) {
-    char dir[4096];
+    char dir[OV_MAX_PATH];
     copyBounded(dir, sizeof dir, path);
     for (char *p = dir + 1; *p != '\0'; ++p) {
         if (*p == '/') {
@@ -98,30 +143,42 @@ void dkStorePath(char *out, unsigned size) {
 }
 
 DkStore *dkStoreOpen(void) {
-    char path[4096];
-    dkStorePath(path, sizeof path);
-    makeParents(path);
     DkStore *s = static_cast<DkStore *>(calloc(1, sizeof(DkStore)));
     if (s == nullptr) {
+        fprintf(stderr, "desktop store: out of memory\n");
         return nullptr;
     }
-    if (sqlite3_open_v2(path, &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        fprintf(stderr, "desktop store %s: %s\n", path, s->db != nullptr ? sqlite3_errmsg(s->db) : "cannot open");
-        sqlite3_close(s->db);
-        free(s);
-        return nullptr;
+    dkStorePath(s->path, sizeof s->path);
+    makeParents(s->path);
+    int ok = sqlite3_open_v2(s->path, &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (!ok) {
+        fail(s, "be opened");
+    } else {
+        sqlite3_busy_timeout(s->db, kBusyMs);
+        sqlite3_exec(s->db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+        ok = sqlite3_exec(s->db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK || fail(s, "be set up");
     }
-    sqlite3_busy_timeout(s->db, 5000);
-    sqlite3_exec(s->db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-    char *err = nullptr;
-    if (sqlite3_exec(s->db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
-        fprintf(stderr, "desktop store %s: %s\n", path, err != nullptr ? err : "schema");
-        sqlite3_free(err);
-        sqlite3_close(s->db);
+    // A file of the same name made by something else may hold tables of
+    // these names with other columns: found here, not at the first command.
+    for (const char *probe : kLayoutProbes) {
+        sqlite3_stmt *st = nullptr;
+        if (ok && sqlite3_prepare_v2(s->db, probe, -1, &st, nullptr) != SQLITE_OK) {
+            fprintf(stderr, "desktop store %s: not a desktop store (%s); move it away or name another in ORVANE_DESKTOP\n",
+                    s->path, sqlite3_errmsg(s->db));
+            ok = 0;
+        }
+        sqlite3_finalize(st);
+    }
+    if (!ok) {
+        sqlite3_close(s->db);  // a null connection is fine
         free(s);
         return nullptr;
     }
     return s;
+}
+
+int dkStoreFailed(const DkStore *store) {
+    return store == nullptr || store->failed;
 }
 
 void dkStoreClose(DkStore *store) {
@@ -133,14 +190,14 @@ void dkStoreClose(DkStore *store) {
 }
 
 int64_t dkStoreCreateObject(DkStore *store, const char *className, const char *title, uint32_t style) {
+    const char *what = "make an object";
     sqlite3_stmt *st = nullptr;
     int64_t id = 0;
-    if (sqlite3_prepare_v2(store->db, "INSERT INTO objects(class, title, style) VALUES(?, ?, ?)", -1, &st,
-                           nullptr) == SQLITE_OK) {
+    if (prepare(store, "INSERT INTO objects(class, title, style) VALUES(?, ?, ?)", &st, what)) {
         sqlite3_bind_text(st, 1, className, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, title != nullptr ? title : "", -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(st, 3, style);
-        if (sqlite3_step(st) == SQLITE_DONE) {
+        if (done(store, sqlite3_step(st), what)) {
             id = sqlite3_last_insert_rowid(store->db);
         }
     }
@@ -152,13 +209,17 @@ int dkStoreReadObject(DkStore *store, int64_t id, DkStoredObject *out) {
     memset(out, 0, sizeof *out);
     char sql[512];
     snprintf(sql, sizeof sql, "SELECT %s FROM objects WHERE id = ?", kColumns);
+    const char *what = "read an object";
     sqlite3_stmt *st = nullptr;
     int ok = 0;
-    if (sqlite3_prepare_v2(store->db, sql, -1, &st, nullptr) == SQLITE_OK) {
+    if (prepare(store, sql, &st, what)) {
         sqlite3_bind_int64(st, 1, id);
-        if (sqlite3_step(st) == SQLITE_ROW) {
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
             readRow(st, out);
             ok = 1;
+        } else {
+            done(store, rc, what);  // no row: no such object
         }
     }
     sqlite3_finalize(st);
@@ -166,13 +227,14 @@ int dkStoreReadObject(DkStore *store, int64_t id, DkStoredObject *out) {
 }
 
 int dkStoreWriteObject(DkStore *store, const DkStoredObject *o) {
+    const char *what = "save an object";
     sqlite3_stmt *st = nullptr;
     int ok = 0;
     const char *sql =
         "UPDATE objects SET class=?, title=?, style=?, category=?, visibility=?, executable=?,"
         " parameters=?, startdir=?, icon=?, environment=?, pl_flags=?, pl_x=?, pl_y=?, pl_cx=?,"
         " pl_cy=?, pl_behind=? WHERE id=?";
-    if (sqlite3_prepare_v2(store->db, sql, -1, &st, nullptr) == SQLITE_OK) {
+    if (prepare(store, sql, &st, what)) {
         const char *texts[] = {o->className, o->title};
         for (int i = 0; i < 2; ++i) {
             sqlite3_bind_text(st, i + 1, texts[i] != nullptr ? texts[i] : "", -1, SQLITE_TRANSIENT);
@@ -191,18 +253,19 @@ int dkStoreWriteObject(DkStore *store, const DkStoredObject *o) {
         sqlite3_bind_int(st, 15, o->placementCy);
         sqlite3_bind_int64(st, 16, o->placementBehind);
         sqlite3_bind_int64(st, 17, o->id);
-        ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(store->db) == 1;
+        ok = done(store, sqlite3_step(st), what) && sqlite3_changes(store->db) == 1;
     }
     sqlite3_finalize(st);
     return ok;
 }
 
 int dkStoreDeleteObject(DkStore *store, int64_t id) {
+    const char *what = "delete an object";
     sqlite3_stmt *st = nullptr;
     int ok = 0;
-    if (sqlite3_prepare_v2(store->db, "DELETE FROM objects WHERE id = ?", -1, &st, nullptr) == SQLITE_OK) {
+    if (prepare(store, "DELETE FROM objects WHERE id = ?", &st, what)) {
         sqlite3_bind_int64(st, 1, id);
-        ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(store->db) == 1;
+        ok = done(store, sqlite3_step(st), what) && sqlite3_changes(store->db) == 1;
     }
     sqlite3_finalize(st);
     return ok;
@@ -220,46 +283,52 @@ void dkStoreFreeObject(DkStoredObject *o) {
 int dkStoreListObjects(DkStore *store, DkStoreVisit visit, void *ctx) {
     char sql[512];
     snprintf(sql, sizeof sql, "SELECT %s FROM objects ORDER BY id", kColumns);
+    const char *what = "list the objects";
     sqlite3_stmt *st = nullptr;
     int ok = 0;
-    if (sqlite3_prepare_v2(store->db, sql, -1, &st, nullptr) == SQLITE_OK) {
-        ok = 1;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+    if (prepare(store, sql, &st, what)) {
+        int rc = SQLITE_DONE;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             DkStoredObject o;
             readRow(st, &o);
             int go = visit(&o, ctx);
             dkStoreFreeObject(&o);
             if (!go) {
+                rc = SQLITE_DONE;
                 break;
             }
         }
+        ok = done(store, rc, what);
     }
     sqlite3_finalize(st);
     return ok;
 }
 
 int dkStoreRegisterClass(DkStore *store, const char *className, const char *module) {
+    const char *what = "record a class";
     sqlite3_stmt *st = nullptr;
     int ok = 0;
-    if (sqlite3_prepare_v2(store->db, "INSERT OR REPLACE INTO classes(name, module) VALUES(?, ?)", -1, &st,
-                           nullptr) == SQLITE_OK) {
+    if (prepare(store, "INSERT OR REPLACE INTO classes(name, module) VALUES(?, ?)", &st, what)) {
         sqlite3_bind_text(st, 1, className, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, module, -1, SQLITE_TRANSIENT);
-        ok = sqlite3_step(st) == SQLITE_DONE;
+        ok = done(store, sqlite3_step(st), what);
     }
     sqlite3_finalize(st);
     return ok;
 }
 
 int dkStoreClassModule(DkStore *store, const char *className, char *out, unsigned size) {
+    const char *what = "look up a class";
     sqlite3_stmt *st = nullptr;
     int ok = 0;
-    if (sqlite3_prepare_v2(store->db, "SELECT module FROM classes WHERE name = ?", -1, &st, nullptr) ==
-        SQLITE_OK) {
+    if (prepare(store, "SELECT module FROM classes WHERE name = ?", &st, what)) {
         sqlite3_bind_text(st, 1, className, -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) {
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
             copyBounded(out, size, reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             ok = 1;
+        } else {
+            done(store, rc, what);  // no row: not registered
         }
     }
     sqlite3_finalize(st);
@@ -267,17 +336,19 @@ int dkStoreClassModule(DkStore *store, const char *className, char *out, unsigne
 }
 
 int dkStoreListClasses(DkStore *store, DkStoreClassVisit visit, void *ctx) {
+    const char *what = "list the classes";
     sqlite3_stmt *st = nullptr;
     int ok = 0;
-    if (sqlite3_prepare_v2(store->db, "SELECT name, module FROM classes ORDER BY name", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        ok = 1;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+    if (prepare(store, "SELECT name, module FROM classes ORDER BY name", &st, what)) {
+        int rc = SQLITE_DONE;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!visit(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
                        reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), ctx)) {
+                rc = SQLITE_DONE;
                 break;
             }
         }
+        ok = done(store, rc, what);
     }
     sqlite3_finalize(st);
     return ok;

@@ -299,3 +299,24 @@ extern "C" OvRc ovProfileDelete(OvProfile *prf, const char *app, const char *key
     }
     return rc;
 }
+
+extern "C" OvRc ovProfileCheckWrite(OvProfile *prf) {
+    OvProfile *use = nullptr;
+    OvRc rc = ovPrfAcquire(prf, true, &use);
+    if (rc != OV_OK) {
+        return rc;
+    }
+    // SQLite opens a file it may not write for reading without saying so.
+    if (use->db == nullptr || use->readOnly || sqlite3_db_readonly(use->db, "main") == 1) {
+        rc = OV_ERROR_ACCESS_DENIED;
+    } else {
+        // An immediate transaction takes the write lock as a write would;
+        // it is rolled back with nothing in it.
+        rc = ovPrfRc(sqlite3_exec(use->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), use->db, true);
+        if (rc == OV_OK) {
+            sqlite3_exec(use->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    ovPrfRelease(prf, use);
+    return rc;
+}

@@ -59,6 +59,12 @@ extern "C" OvRc ovProfilePath(char *out, size_t outSize) {
     return copyOut(out, outSize, base, kUserTail);
 }
 
+extern "C" void ovProfileName(char *out, size_t outSize) {
+    if (ovProfilePath(out, outSize) != OV_OK && out != nullptr && outSize > 0) {
+        snprintf(out, outSize, "the system profile");
+    }
+}
+
 namespace {
 // The directory part of path into dir ("" for a bare file name, "/" for a
 // file of the root).

@@ -12,7 +12,9 @@
 // commands on an installed port take it from the profile unless -d names
 // one. Every entry point's answer is printed as "ENTRYPOINT PORT: code".
 // Exit codes: 0 done, every answer 0 and (print) the job delivered; 1 an
-// answer or step failed, or the job failed; 2 bad command line.
+// answer or step failed, the job failed, the profile was not changed as
+// install or remove asked, or (settings) the port is not installed; 2 bad
+// command line.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,11 +22,14 @@
 
 #include "orvane/cli.h"
 #include "orvane/names.h"
+#include "orvane/profile.h"
 #include "orvane/spooler.h"
 
 namespace {
 const char kName[] = "orvane-spooler";
 const char kDefaultDriver[] = "SPOOLBRIDGE";
+// The spooler's list of its ports: one key per installed port.
+const char kSpoolerPortApp[] = "PM_SPOOLER_PORT";
 constexpr uint32_t kDefaultRestarts = 16;
 constexpr unsigned long kMaxRestarts = 1000;
 
@@ -89,6 +94,70 @@ bool load(const Args &a, const char *port, OvSplDriver *drv) {
 int answer(const char *entry, const char *port, OvRc rc) {
     printf("%s %s: %u\n", entry, port, rc);
     return rc == OV_OK ? 0 : 1;
+}
+
+// Whether the port is installed: OV_OK, OV_ERROR_FILE_NOT_FOUND, or why the
+// profile cannot be read.
+OvRc registration(const char *port) {
+    size_t size = 0;
+    return ovProfileQuerySize(OV_PROFILE_SYSTEM, kSpoolerPortApp, port, &size);
+}
+
+// A driver answers 0 to removal, and to installation when its writes fail,
+// so the profile itself is asked afterwards: the port must be listed
+// (installed) or not (removed), and the profile must take writes, or the
+// driver's writes went nowhere. Prints why not and returns false.
+bool changed(const char *port, bool installed) {
+    OvRc listed = registration(port);
+    bool asked = installed ? listed == OV_OK : listed == OV_ERROR_FILE_NOT_FOUND;
+    OvRc writable = ovProfileCheckWrite(OV_PROFILE_SYSTEM);
+    if (asked && writable == OV_OK) {
+        return true;
+    }
+    const char *cause = nullptr;
+    if (writable != OV_OK) {
+        cause = ovErrorText(writable);
+    } else if (listed != OV_OK && listed != OV_ERROR_FILE_NOT_FOUND) {
+        cause = ovErrorText(listed);
+    } else {
+        cause = installed ? "the driver did not register the port" : "the driver left the port registered";
+    }
+    char path[OV_MAX_PATH];
+    ovProfileName(path, sizeof path);
+    fprintf(stderr, "%s: cannot change %s: %s\n", kName, path, cause);
+    return false;
+}
+
+int cmdInstall(OvSplDriver *drv, const char *port) {
+    int rc = answer("SPLPDINSTALLPORT", port, drv->installPort(0, port));
+    fflush(stdout);
+    return changed(port, true) ? rc : 1;
+}
+
+int cmdRemove(OvSplDriver *drv, const char *port) {
+    int rc = answer("SPLPDREMOVEPORT", port, drv->removePort(0, port));
+    fflush(stdout);
+    return changed(port, false) ? rc : 1;
+}
+
+// Settings are kept only for installed ports: a dialog on any other name
+// would store settings no spooler uses.
+int cmdSettings(OvSplDriver *drv, const char *port) {
+    OvRc listed = registration(port);
+    if (listed != OV_OK) {
+        if (listed == OV_ERROR_FILE_NOT_FOUND) {
+            fprintf(stderr, "%s: no such port: %s; install it with orvane-spooler install\n", kName, port);
+        } else {
+            char path[OV_MAX_PATH];
+            ovProfileName(path, sizeof path);
+            fprintf(stderr, "%s: cannot read %s: %s\n", kName, path, ovErrorText(listed));
+        }
+        return 1;
+    }
+    uint32_t modified = 0;
+    int rc = answer("SPLPDSETPORT", port, drv->setPort(0, port, &modified));
+    printf("modified %u\n", modified);
+    return rc;
 }
 
 int cmdList(OvSplDriver *drv) {
@@ -207,15 +276,13 @@ int main(int argc, char **argv) {
     }
     int rc = 0;
     if (strcmp(cmd, "install") == 0) {
-        rc = answer("SPLPDINSTALLPORT", port, drv.installPort(0, port));
+        rc = cmdInstall(&drv, port);
     } else if (strcmp(cmd, "list") == 0) {
         rc = cmdList(&drv);
     } else if (strcmp(cmd, "remove") == 0) {
-        rc = answer("SPLPDREMOVEPORT", port, drv.removePort(0, port));
+        rc = cmdRemove(&drv, port);
     } else if (strcmp(cmd, "settings") == 0) {
-        uint32_t modified = 0;
-        rc = answer("SPLPDSETPORT", port, drv.setPort(0, port, &modified));
-        printf("modified %u\n", modified);
+        rc = cmdSettings(&drv, port);
     } else if (strcmp(cmd, "icon") == 0) {
         uint32_t icon = 0;
         bool got = drv.getPortIcon(0, &icon);

@@ -78,8 +78,8 @@ uint32_t runModal(OvHwnd frame, void (*fallback)(OvHwnd)) {
         m.renderer->runModal(frame);
     } else {
         if (!f->msgBox) {
-            fprintf(stderr, "ovDlgProcess: no screen: dialog %u \"%s\" cancelled\n",
-                    f->templateId != 0 ? f->templateId : f->id, f->text.c_str());
+            tell("no screen to show dialog %u \"%s\" (set DISPLAY or ORVANE_USER_SCRIPT); cancelled",
+                 f->templateId != 0 ? f->templateId : f->id, f->text.c_str());
         }
     }
     f = findQuiet(frame);

@@ -119,6 +119,10 @@ void uncheckGroupSiblings(OvHwnd h);
 // script runs; true when a renderer with a screen is installed after it.
 bool haveScreen();
 
+// One line on standard error for the person running the program, after the
+// program's name.
+void tell(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 // Acts in frame from the file script of ORVANE_USER_SCRIPT; false when
 // there is none.
 bool runFileScript(OvHwnd frame);

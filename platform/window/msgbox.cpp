@@ -142,7 +142,7 @@ uint32_t ovMsgBox(OvHwnd parent, OvHwnd owner, const char *text, const char *tit
     f->lastFocus = ovWinFromId(box, bs.ids[defIndex]);
     f->proc = msgBoxProc;
     if (m.script == nullptr && getenv("ORVANE_USER_SCRIPT") == nullptr && !haveScreen()) {
-        fprintf(stderr, "ovMsgBox: %s: %s\n", ti.c_str(), oneLine(t).c_str());
+        tell("%s: %s", ti.c_str(), oneLine(t).c_str());
     }
     uint32_t result = runModal(box, answerDefault);
     ovWinDestroy(box);

@@ -2,6 +2,8 @@
 // for real input), the renderer seam and fault injection.
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,15 @@ void key(OvHwnd target, uint32_t flags, uint32_t ch, uint32_t vk) {
 
 }  // namespace
 
+void tell(const char *format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, text);
+}
+
 bool haveScreen() {
     Model &m = model();
     if (m.renderer == nullptr && !m.rendererChosen) {
@@ -74,8 +85,8 @@ bool haveScreen() {
             auto entry = lib != nullptr ? (OvRendererEntryFn)dlsym(lib, OV_RENDERER_ENTRY) : nullptr;
             const OvRenderer *r = entry != nullptr ? entry() : nullptr;
             if (r == nullptr) {
-                fprintf(stderr, "ovRenderer: cannot load renderer \"%s\" (%s): no screen\n", name,
-                        lib == nullptr ? dlerror() : "no entry");
+                tell("cannot load the %s screen renderer (%s); dialogs run without a screen", name,
+                     lib == nullptr ? dlerror() : "it has no entry point");
             }
             m.renderer = r;
         }
@@ -255,6 +266,43 @@ bool ovUserSpin(OvHwnd ctl, int32_t steps) {
         return false;
     }
     return userSpin(ctl, steps);
+}
+
+bool ovUserSetCheck(OvHwnd ctl, bool checked) {
+    OV_WIN_LOCK;
+    Win *w = inputTarget(ctl);
+    if (w == nullptr || w->cls != OV_CLASS_CHECKBOX) {
+        return false;
+    }
+    if (w->checked != checked && !ovUserClick(ctl)) {
+        return false;
+    }
+    w = findQuiet(ctl);
+    return w != nullptr && w->checked == checked;
+}
+
+bool ovUserSpinTo(OvHwnd ctl, const char *text) {
+    OV_WIN_LOCK;
+    Win *w = inputTarget(ctl);
+    if (w == nullptr || w->cls != OV_CLASS_SPIN || text == nullptr) {
+        return false;
+    }
+    // One round through the values at most: a value no step shows is
+    // refused, with the spin button back where it started.
+    uint32_t count = ovSpinQueryCount(ctl);
+    for (uint32_t step = 0; step <= count; ++step) {
+        w = findQuiet(ctl);
+        if (w == nullptr) {
+            return false;
+        }
+        if (w->text == text) {
+            return true;
+        }
+        if (step == count || !userSpin(ctl, 1)) {
+            break;
+        }
+    }
+    return false;
 }
 
 bool ovUserSelect(OvHwnd ctl, uint32_t index) {

@@ -53,7 +53,7 @@ void load(FileScript &fs, const char *path) {
     fs.path = path;
     std::ifstream in(path);
     if (!in) {
-        fprintf(stderr, "ovUserScript: cannot read %s: %s\n", path, strerror(errno));
+        tell("cannot read the user script %s: %s", path, strerror(errno));
         return;
     }
     std::string line;
@@ -82,7 +82,7 @@ void load(FileScript &fs, const char *path) {
         } else if (!fs.sections.empty()) {
             fs.sections.back().lines.push_back({n, line});
         } else {
-            fprintf(stderr, "ovUserScript: line %d: command before any section\n", n);
+            tell("%s:%d: line before the first dialog or msgbox line, skipped", path, n);
         }
     }
 }
@@ -166,9 +166,9 @@ const struct {
     {"f1", OV_VK_F1},
 };
 
-// Runs one command line against frame; false (with a line on standard
-// error) when it is malformed or refused.
-bool runLine(OvHwnd frame, const std::string &line) {
+// Runs line n of the script file against frame; false when it is malformed
+// or refused.
+bool runLine(OvHwnd frame, const std::string &path, int n, const std::string &line) {
     std::istringstream words(line);
     std::string verb, arg;
     words >> verb;
@@ -232,6 +232,14 @@ bool runLine(OvHwnd frame, const std::string &line) {
     if (verb == "focus") {
         return ovUserFocus(ctl);
     }
+    if (verb == "check") {
+        words >> arg;
+        return (arg == "on" || arg == "off") && ovUserSetCheck(ctl, arg == "on");
+    }
+    if (verb == "spinto") {
+        std::string t = rest();
+        return ovUserSpinTo(ctl, t.c_str());
+    }
     if (verb == "spin") {
         int32_t steps = 0;
         return (words >> steps) && ovUserSpin(ctl, steps);
@@ -247,13 +255,24 @@ bool runLine(OvHwnd frame, const std::string &line) {
     if (verb == "expect") {
         std::string want = rest();
         if (want != ovWinTextPtr(ctl)) {
-            fprintf(stderr, "ovUserScript: control %u shows \"%s\", not \"%s\"\n", id,
-                    ovWinTextPtr(ctl), want.c_str());
+            tell("%s:%d: control %u shows \"%s\", not \"%s\"", path.c_str(), n, id, ovWinTextPtr(ctl),
+                 want.c_str());
             return false;
         }
         return true;
     }
     return false;
+}
+
+// What a person would call the frame: "dialog 257 "Title"" or "message box
+// "Title"".
+std::string describe(OvHwnd frame) {
+    std::string title = std::string(" \"") + ovWinTextPtr(frame) + "\"";
+    if (ovMsgBoxQuery(frame, nullptr)) {
+        return "message box" + title;
+    }
+    uint32_t tid = ovDlgQueryTemplateId(frame);
+    return "dialog " + std::to_string(tid != 0 ? tid : ovWinQueryId(frame)) + title;
 }
 
 }  // namespace
@@ -268,23 +287,22 @@ bool runFileScript(OvHwnd frame) {
         load(fs, path);
     }
     if (fs.next >= fs.sections.size()) {
-        fprintf(stderr, "ovUserScript: no section left for frame %u\n", ovWinQueryId(frame));
+        tell("%s: no section left for %s; cancelled", path, describe(frame).c_str());
         return true;  // the frame is cancelled
     }
     const Section &s = fs.sections[fs.next++];
     bool isBox = ovMsgBoxQuery(frame, nullptr);
     uint32_t tid = ovDlgQueryTemplateId(frame);
     if (s.msgBox != isBox || (!s.msgBox && s.templateId != 0 && s.templateId != tid)) {
-        fprintf(stderr, "ovUserScript: line %d: section does not match frame %u\n", s.lineNo,
-                isBox ? ovWinQueryId(frame) : tid);
+        tell("%s:%d: this section is not for %s; cancelled", path, s.lineNo, describe(frame).c_str());
         return true;
     }
     for (const auto &[n, line] : s.lines) {
         if (!ovWinIsWindow(frame) || ovDlgIsDismissed(frame)) {
             break;
         }
-        if (!runLine(frame, line)) {
-            fprintf(stderr, "ovUserScript: line %d: refused: %s\n", n, line.c_str());
+        if (!runLine(frame, fs.path, n, line)) {
+            tell("%s:%d: refused: %s", path, n, line.c_str());
         }
     }
     return true;

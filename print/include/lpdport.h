@@ -79,6 +79,12 @@ OvRc LpdAddPort(const char *portName);
  * Returns 0 (a refused name deletes nothing). */
 OvRc LpdRemovePort(const char *portName);
 
+/* Whether the port is installed, that is listed under PM_SPOOLER_PORT by
+ * LpdAddPort and not yet removed: 0, OV_ERROR_FILE_NOT_FOUND when it is not,
+ * OV_ERROR_INVALID_NAME for a refused name, or why the profile cannot be
+ * read. */
+OvRc LpdPortInstalled(const char *portName);
+
 /* Fills a caller's zero-filled record: PortName, the stored LPDDATA (at most
  * its 676 octets; a shorter value fills what it holds) and the four texts.
  * Missing keys leave fields empty or absent and are not failures. Returns 0,

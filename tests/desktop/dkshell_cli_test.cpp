@@ -2,7 +2,9 @@
 // usage errors that name what is wrong (exit 2), failures that name the
 // object and the cause; a new object that opens at once with its pages'
 // defaults; the windowed Telnet client without a terminal window program;
-// and the sample settings scripts shipped with the kit.
+// and the sample scripts shipped with the kit, which store the same settings
+// however often they run.
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,31 +101,90 @@ TEST_F(DkshellCli, NewObjectsOpenWithTheirPagesDefaults) {
     EXPECT_EQ(r.err, "Pattern: no program to start\n");
 }
 
-TEST_F(DkshellCli, ShippedSampleScriptsFillInThePages) {
+// A file at the store's place whose tables have other columns: every
+// command fails, naming the store and what is wrong with it.
+TEST_F(DkshellCli, AStoreOfAnotherLayoutIsNamedWithTheCause) {
+    std::string store = path("foreign.db");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE objects(id INTEGER PRIMARY KEY, name TEXT)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string why = "desktop store " + store +
+                            ": not a desktop store (no such column: class); move it away or name another in "
+                            "ORVANE_DESKTOP\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"classes"}, {"show", "1"}, {"delete", "1"}, {"create", "Telnet", "T"}, {"settings", "1"},
+    };
+    for (const std::vector<std::string> &args : commands) {
+        SCOPED_TRACE(args[0]);
+        OvRunResult r = dkshell(args, {"ORVANE_DESKTOP=" + store});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, why);
+    }
+    OvRunResult r = dkshell({"register", "Telnet", "HOSTLINK"}, {"ORVANE_DESKTOP=" + store});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind(why, 0), 0u) << r.err;
+}
+
+// Every sample sets its values rather than adding to them: a second run
+// stores exactly what the first did.
+TEST_F(DkshellCli, ShippedSampleScriptsFillInThePagesTheSameEveryRun) {
     ASSERT_EQ(dkshell({"register", "Telnet", "HOSTLINK"}).exitCode, 0);
     ASSERT_EQ(dkshell({"register", "TN3270", "BLOCKLINK"}).exitCode, 0);
     struct Case {
-        const char *cls, *title, *script, *params;
+        const char *cls, *title, *script;
+        bool asFile;    // ORVANE_USER_SCRIPT for the notebook opened without a script
+        const char *params;
     } cases[] = {
-        {"Telnet", "Main host", "telnet-settings.txt",
+        {"Telnet", "Main host", "telnet-settings.txt", false,
          "-s -k 1 -c XLT8859 -p 2323 -w 132 -h 43 -e TERM=vt100;LANG=C 127.0.0.1"},
-        {"TN3270", "Main frame A", "tn3270-settings.txt", "-t Main_frame_A -ext -nb -cols 80 -rows 32 -p 23 127.0.0.1"},
+        {"TN3270", "Main frame A", "tn3270-settings.txt", false,
+         "-t Main_frame_A -ext -nb -cols 80 -rows 32 -p 23 127.0.0.1"},
+        {"Telnet", "By file", "notebook.script", true, " -k 1 127.0.0.1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
         std::string id = firstLine(dkshell({"create", c.cls, c.title}).out);
-        OvRunResult r = dkshell({"settings", id, ovSrc(std::string("desktop/shell/samples/") + c.script)});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(parameters(id), c.params);
+        std::string script = ovSrc(std::string("desktop/shell/samples/") + c.script);
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            OvRunResult r = c.asFile ? dkshell({"settings", id}, {"ORVANE_USER_SCRIPT=" + script})
+                                     : dkshell({"settings", id, script});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            if (c.asFile) {
+                EXPECT_NE(r.out.find("103 entry    on  focus \""), std::string::npos) << r.out;
+            }
+            EXPECT_EQ(parameters(id), c.params);
+        }
     }
-    // The scripted-user file drives the notebook opened without a script.
-    std::string id = firstLine(dkshell({"create", "Telnet", "By file"}).out);
-    OvRunResult r = dkshell({"settings", id}, {"ORVANE_USER_SCRIPT=" + ovSrc("desktop/shell/samples/notebook.script")});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("103 entry    on  focus \"\""), std::string::npos) << r.out;
-    EXPECT_EQ(parameters(id), " -k 1 127.0.0.1");
+}
+
+// The print settings sample, run twice on one port, stores the same
+// settings both times.
+TEST_F(DkshellCli, PrintSettingsSampleStoresTheSameEveryRun) {
+    std::string port = "\\PIPE\\LPD0";
+    ASSERT_EQ(ovRun({ovBin("orvane-spooler"), "install", port}, "", {}, 30).exitCode, 0);
+    std::string script = "ORVANE_USER_SCRIPT=" + ovSrc("desktop/shell/samples/print-settings.script");
+    std::string first;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        // Help libraries from the build tree, as installed.
+        OvRunResult r = ovRun({ovBin("orvane-spooler"), "settings", port}, "", {script, "ORVANE_HELP"}, 30);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "SPLPDSETPORT \\PIPE\\LPD0: 0\nmodified 1\n");
+        EXPECT_EQ(r.err, "");
+        std::string app = "PM_" + port;
+        EXPECT_EQ(ovRun({ovBin("orvane-profile"), "get", app, "CONTROLFILE"}, "", {}, 30).out, "Jreport\nLbanner\n\n");
+        std::string record = ovRun({ovBin("orvane-profile"), "get", "-x", app, "LPDDATA"}, "", {}, 30).out;
+        if (run == 1) {
+            first = record;
+        } else {
+            EXPECT_EQ(record, first) << "the record (class, flags, server) changed";
+        }
+    }
 }
 
 TEST_F(DkshellCli, LaunchersAnswerHelpVersionAndBadWords) {

@@ -90,7 +90,8 @@ TEST_F(DkRuntime, RaisedErrorsReachTheHandler) {
     capturePrint(true);
     testing::internal::CaptureStderr();
     dkRaiseError(20079);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "object runtime error 20079\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "object runtime error 20079: a class was asked for with a version its library does not offer\n");
     // The print routine gets only what a method prints itself.
     EXPECT_EQ(gPrinted, "");
     TelnetNewClass(2, 0);

@@ -342,7 +342,7 @@ TEST_F(PackageTest, HelpLibrariesAreFoundUnderThePrefix) {
     std::string script = writeFile("f1.script", "dialog 257\nkey f1\nclick 2\n");
     r = runTree({"orvane-spooler", "settings", "\\PIPE\\LPD0"}, {"ORVANE_USER_SCRIPT=" + script, "ORVANE_HELP"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err.find("ovUserScript"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("f1.script"), std::string::npos) << r.err;  // the script's messages name it
 }
 
 TEST_F(PackageTest, SystemdAcceptsEveryUnit) {

@@ -276,7 +276,9 @@ TEST_F(SettingsDialog, FailureMessageBoxes) {
     };
     EXPECT_EQ(settings(), 0u);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.rfind("LpdSetPort: error=", 0), 0u);
+    // The message says what was not stored, where and why.
+    EXPECT_EQ(boxes[0].text, "The settings of \\PIPE\\LPD0 were not stored: cannot change " + dir() + ": " +
+                                 ovErrorText(OV_ERROR_OPEN_FAILED) + ".");
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ const char kPort[] = "\\PIPE\\LPD0";
 
 class LpdConfigTest : public OvTempEnv {
 protected:
+    void SetUp() override {
+        OvTempEnv::SetUp();
+        ASSERT_EQ(LpdAddPort(kPort), 0u);  // settings are kept for installed ports only
+    }
     static OvRunResult config(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {
         std::vector<std::string> argv = {ovBin("lpdconfig")};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -104,13 +108,11 @@ TEST_F(LpdConfigTest, FailuresNameThePortAndTheCause) {
     // A name whose profile application would not fit: refused by the store.
     OvRunResult r = config({"\\PIPE\\LPD1234567", "server=a"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, std::string("lpdconfig: \\PIPE\\LPD1234567: cannot read the settings: ") +
-                         ovErrorText(OV_ERROR_INVALID_NAME) + " (" + std::to_string(OV_ERROR_INVALID_NAME) +
-                         ")\n");
+    EXPECT_EQ(r.err, "lpdconfig: \\PIPE\\LPD1234567: port name refused (1 to 12 characters)\n");
     // A profile that cannot be made: its directory is a file.
     std::string blocker = writeFile("blocker", "");
     r = config({kPort, "server=a"}, {"ORVANE_PROFILE=" + blocker + "/system.prf"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind("lpdconfig: \\PIPE\\LPD0: cannot read the settings: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("lpdconfig: cannot read " + blocker + "/system.prf: ", 0), 0u) << r.err;
 }
 }  // namespace

@@ -287,10 +287,13 @@ TEST_F(ProfileTest, AWriterHeldBeyondTheBusyTimeOutGivesLockedAndChangesNothing)
               SQLITE_OK);
     EXPECT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "new"), OV_ERROR_LOCKED);
     EXPECT_EQ(ovProfileDelete(OV_PROFILE_SYSTEM, "A", "k"), OV_ERROR_LOCKED);
+    EXPECT_EQ(ovProfileCheckWrite(OV_PROFILE_SYSTEM), OV_ERROR_LOCKED);
     // Readers do not wait for the writer and see the last committed value.
     EXPECT_EQ(query("A", "k"), Bytes("old\0", 4));
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
+    EXPECT_EQ(ovProfileCheckWrite(OV_PROFILE_SYSTEM), OV_OK);
+    EXPECT_EQ(query("A", "k"), Bytes("old\0", 4));  // the check changed nothing
     EXPECT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "new"), OV_OK);
     unsetenv("ORVANE_TIME_SCALE");
 }
@@ -305,6 +308,7 @@ TEST_F(ProfileTest, ForeignOrDamagedFilesGiveCorruptAndStayAsTheyWere) {
     EXPECT_EQ(ovProfileOpen(nullptr, &prf), OV_ERROR_CORRUPT);
     EXPECT_EQ(prf, nullptr);
     EXPECT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v"), OV_ERROR_CORRUPT);
+    EXPECT_EQ(ovProfileCheckWrite(OV_PROFILE_SYSTEM), OV_ERROR_CORRUPT);
     OvRc rc;
     query("A", "k", &rc);
     EXPECT_EQ(rc, OV_ERROR_CORRUPT);
@@ -341,6 +345,7 @@ TEST_F(ProfileTest, PathsThatCannotHoldAProfileGiveAClearError) {
     for (const Case &c : cases) {
         setenv("ORVANE_PROFILE", c.file.c_str(), 1);
         EXPECT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v"), c.rc) << c.file;
+        EXPECT_EQ(ovProfileCheckWrite(OV_PROFILE_SYSTEM), c.rc) << c.file;
         char buf[4];
         EXPECT_EQ(ovProfileQueryString(OV_PROFILE_SYSTEM, "A", "k", buf, sizeof buf), c.rc) << c.file;
     }
@@ -397,7 +402,8 @@ TEST_F(ProfileTest, AProfileTheUserMayOnlyReadIsRead) {
         if (ovProfileQuerySize(OV_PROFILE_SYSTEM, nullptr, nullptr, &size) != OV_OK || size < 2) {
             return 2;
         }
-        if (ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v") != OV_ERROR_ACCESS_DENIED) {
+        if (ovProfileWriteString(OV_PROFILE_SYSTEM, "A", "k", "v") != OV_ERROR_ACCESS_DENIED ||
+            ovProfileCheckWrite(OV_PROFILE_SYSTEM) != OV_ERROR_ACCESS_DENIED) {
             return 3;
         }
         OvProfile *prf = nullptr;

@@ -284,6 +284,14 @@ TEST_F(WindowModel, ButtonsRadioGroupsAndDisabledControls) {
         EXPECT_TRUE(g_seen.has(kCheck, OV_NOTE_CLICKED));
         EXPECT_TRUE(ovUserClick(check));
         EXPECT_FALSE(ovBtnQueryCheck(check));
+        // Setting a state clicks only when the box is not in it already.
+        for (bool on : {true, true, false, false}) {
+            g_seen.notes.clear();
+            bool was = ovBtnQueryCheck(check);
+            EXPECT_TRUE(ovUserSetCheck(check, on));
+            EXPECT_EQ(ovBtnQueryCheck(check), on);
+            EXPECT_EQ(g_seen.has(kCheck, OV_NOTE_CLICKED), was != on);
+        }
         // Two radio groups: a click checks within its own group only.
         OvHwnd a = ovWinFromId(dlg, kRadioA), b = ovWinFromId(dlg, kRadioB);
         OvHwnd c = ovWinFromId(dlg, kRadioC);
@@ -331,6 +339,18 @@ TEST_F(WindowModel, SpinButtonsWrapAndNotify) {
         ovSpinQueryText(list, buf, sizeof buf);
         EXPECT_STREQ(buf, "132");
         EXPECT_EQ(ovUserType(list, "9"), 0u);  // read-only: typing refused
+        // Spinning to a value ends on it from wherever the spin starts; a
+        // value it does not hold is refused after one round.
+        for (int32_t start : {24, 37, 50}) {
+            ovSpinSetValue(num, start);
+            EXPECT_TRUE(ovUserSpinTo(num, "40"));
+            EXPECT_EQ(ovSpinQueryValue(num), 40);
+        }
+        EXPECT_TRUE(ovUserSpinTo(list, "80"));
+        EXPECT_EQ(ovSpinQueryValue(list), 0);
+        EXPECT_FALSE(ovUserSpinTo(list, "64"));
+        EXPECT_EQ(ovSpinQueryValue(list), 0);
+        EXPECT_FALSE(ovUserSpinTo(num, "51"));
         ovUserClickId(dlg, kCancel);
     });
 }
@@ -400,7 +420,8 @@ TEST_F(WindowModel, MessageBoxes) {
     for (const Case &c : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(ovMsgBox(OV_HWND_DESKTOP, 0, "Line one\n", "Title", 7, c.style), c.answer);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "ovMsgBox: Title: Line one\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": Title: Line one\n");
     }
     // A scripted user reads the box and answers it.
     ovScriptSet(scriptThunk, nullptr);
@@ -580,8 +601,12 @@ TEST_F(WindowModel, UnloadableRendererMeansNoScreen) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ovDlgBox(OV_HWND_DESKTOP, 0, testProc, mod(), kDlg, nullptr), 0u);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("cannot load renderer \"nosuch\""), std::string::npos) << err;
-    EXPECT_NE(err.find("no screen: dialog 500"), std::string::npos) << err;
+    EXPECT_NE(err.find(": cannot load the nosuch screen renderer ("), std::string::npos) << err;
+    EXPECT_NE(err.find(": no screen to show dialog 500 \"Test dialog\" (set DISPLAY or ORVANE_USER_SCRIPT); "
+                       "cancelled\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("ov"), std::string::npos) << "no internal names: " << err;
     EXPECT_STREQ(ovRendererName(), "none");
     setenv("ORVANE_DISPLAY", "none", 1);
     ovRendererSet(nullptr);
@@ -597,7 +622,9 @@ TEST_F(WindowModel, ScriptFileActsInEachFrameInTurn) {
         "dialog 500\n"
         "  type 11 12345\n"
         "  expect 11 1234\n"
-        "  click 20\n"
+        "  check 20 on\n"
+        "  check 20 on\n"
+        "  check 20 maybe\n"
         "  bogus line\n"
         "  dump\n"
         "  key enter\n"
@@ -622,9 +649,14 @@ TEST_F(WindowModel, ScriptFileActsInEachFrameInTurn) {
     EXPECT_NE(out.find("frame 500 \"Test dialog\""), std::string::npos) << out;
     EXPECT_NE(out.find("   11 entry    on  focus \"1234\""), std::string::npos) << out;
     EXPECT_NE(out.find("   20 checkbox on  checked \"~Check\""), std::string::npos) << out;
-    EXPECT_NE(err.find("line 6: refused: bogus line"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 11: section does not match frame 500"), std::string::npos) << err;
-    EXPECT_NE(err.find("no section left"), std::string::npos) << err;
+    std::string file = path;
+    EXPECT_NE(err.find(file + ":7: refused: check 20 maybe\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(file + ":8: refused: bogus line\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(file + ":13: this section is not for dialog 500 \"Test dialog\"; cancelled\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(file + ": no section left for dialog 500 \"Test dialog\"; cancelled\n"), std::string::npos)
+        << err;
     EXPECT_EQ(err.find("control 11 shows"), std::string::npos) << err;  // expect held
 }
 

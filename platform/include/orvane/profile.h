@@ -66,6 +66,10 @@ enum {
  * no path can be formed. */
 OvRc ovProfilePath(char *out, size_t outSize);
 
+/* The system profile's name for messages: its path, or "the system profile"
+ * when no path can be formed or it does not fit (outSize >= 1). */
+void ovProfileName(char *out, size_t outSize);
+
 /* Opens the profile file at path (null: the system profile), making the file
  * when missing. Its directory is made only when the kit chose the place (no
  * path and no ORVANE_PROFILE); a named directory that does not exist gives
@@ -120,6 +124,14 @@ OvRc ovProfileQueryInt(OvProfile *prf, const char *app, const char *key, long *v
  * its keys, in one transaction. OV_ERROR_FILE_NOT_FOUND when there was
  * nothing to delete. */
 OvRc ovProfileDelete(OvProfile *prf, const char *app, const char *key);
+
+/* Whether writes to the profile would be taken now: OV_OK, or the code a
+ * write would fail with (OV_ERROR_ACCESS_DENIED for a profile this user may
+ * only read, OV_ERROR_CORRUPT, OV_ERROR_LOCKED, ...). It takes and releases
+ * the write lock and changes no value; like a write, it makes a missing
+ * system profile. For a caller that must tell why something it asked for
+ * was not written. */
+OvRc ovProfileCheckWrite(OvProfile *prf);
 
 #ifdef __cplusplus
 }

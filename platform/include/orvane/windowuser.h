@@ -61,6 +61,13 @@ bool ovUserFocus(OvHwnd ctl);
 /* Spins a spin button by steps (positive up, negative down), one
  * OV_NOTE_SPINCHANGE per step. */
 bool ovUserSpin(OvHwnd ctl, int32_t steps);
+/* Spins a spin button up, step by step, until it shows text; refused (after
+ * one full round) when no value shows it. Runs that set a value this way
+ * end the same however often they run, where a number of steps does not. */
+bool ovUserSpinTo(OvHwnd ctl, const char *text);
+/* Leaves a check box checked or not: clicks it only when it is not so
+ * already. False when it cannot be brought to that state. */
+bool ovUserSetCheck(OvHwnd ctl, bool checked);
 /* Picks list item `index` of a combination box. */
 bool ovUserSelect(OvHwnd ctl, uint32_t index);
 /* Selects a notebook page as a click on its tab would. */
@@ -79,7 +86,8 @@ bool ovUserAnswer(OvHwnd box, uint32_t mbid);
  *     msgbox                    starts the section of a message box
  *     type ID text | paste ID text | clear ID | click ID | focus ID
  *     key [ID] enter|esc|tab|backtab|backspace|delete|up|down|left|right|space|f1
- *     spin ID steps | select ID index | page NOTEBOOK-ID PAGE-ID
+ *     check ID on|off           sets a check box (ovUserSetCheck)
+ *     spin ID steps | spinto ID text | select ID index | page NOTEBOOK-ID PAGE-ID
  *     answer MBID               answers a message box
  *     expect ID text            checks a control's text
  *     dump                      prints every control's id, class, state, text

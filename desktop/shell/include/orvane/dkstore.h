@@ -10,6 +10,11 @@
 //
 // Texts in DkStoredObject are owned by the record and freed by
 // dkStoreFreeObject.
+//
+// Failures. A call whose statement fails reports it on standard error,
+// "desktop store PATH: cannot WHAT: CAUSE", and returns its failure value;
+// an object or class that is simply not there is reported by nobody.
+// dkStoreFailed tells the two apart after a call.
 #pragma once
 #include <stdint.h>
 
@@ -39,9 +44,13 @@ typedef struct DkStoredObject {
 } DkStoredObject;
 
 /* Opens (creating when missing) the store; NULL with a line on standard
- * error when the file cannot be opened. */
+ * error when the file cannot be opened or holds tables of the store's names
+ * with other columns. */
 DkStore *dkStoreOpen(void);
 void dkStoreClose(DkStore *store);
+/* 1 when the last call on the store failed (and said why), 0 when it ran,
+ * whether or not it found what it looked for; 1 for a NULL store. */
+int dkStoreFailed(const DkStore *store);
 /* Path the store uses, written into out (size chars). */
 void dkStorePath(char *out, unsigned size);
 
