@@ -100,7 +100,7 @@ void expectEventWorks(OvHsem h, OvHsem ready, const char *title, int round) {
         return ovEventWait(mine, OV_WAIT_FOREVER) == OV_OK ? 0 : 2;
     });
     ASSERT_EQ(ovEventWait(ready, 10000), OV_OK);
-    usleep(1000);  // usually lets the waiter reach its sleep
+    EXPECT_TRUE(ovWaitBlockedOnSharedFutex(waiter));
     EXPECT_EQ(ovEventPost(h), OV_OK);
     EXPECT_EQ(ovWaitChild(waiter, 10000), 0) << "a waiting process was not released by a post";
 
@@ -189,7 +189,7 @@ TEST_F(SemDeath, PostThenResetReleasesWaiters) {
         return ovEventWait(mine, 100000) == OV_OK ? 0 : 2;
     });
     ASSERT_EQ(ovEventWait(ready, 10000), OV_OK);
-    usleep(5000);
+    EXPECT_TRUE(ovWaitBlockedOnSharedFutex(waiter));  // the post and reset come during its wait
     EXPECT_EQ(ovEventPost(ev), OV_OK);
     EXPECT_EQ(ovEventReset(ev, nullptr), OV_OK);
     EXPECT_EQ(ovWaitChild(waiter, 10000), 0);
