@@ -2,9 +2,9 @@
 //
 // Rules every step here keeps, so that no two lookers act on one file at
 // once and nobody acts on a file the name no longer points to:
-//  - the mark (octet 0) is only ever held shared, by users;
+//  - the mark (octet 1) is only ever held shared, by users;
 //  - the name is changed (linked over, unlinked) only by a holder of the
-//    gate (octet 1) of the file it points to, who checked after taking the
+//    gate (octet 0) of the file it points to, who checked after taking the
 //    gate that the name still points there; a free name is taken only by
 //    an atomic link that fails when the name exists.
 // Both locks belong to open file descriptions, so the kernel drops them
@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr off_t kMark = 0;
-constexpr off_t kGate = 1;
+// Octets as in the daemons' users files (peers/common/share.cpp).
+constexpr off_t kGate = 0;
+constexpr off_t kMark = 1;
 // A name replaced or removed between its open and its gate is looked at
 // anew; only a storm of creates and closes of one name uses them all.
 constexpr int kLookTries = 16;

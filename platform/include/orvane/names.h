@@ -45,10 +45,10 @@ OvRc ovObjectFileOpen(const char *path, int flags, unsigned mode, int wantFifo, 
 /* Lifetime of named objects: an object lives while some live process has it
  * open, and ends with its last user, whether that user closed it or died.
  * Two open-file-description locks on the object's file carry the rule:
- *  - the users' mark, octet 0, held shared by every open handle (the kernel
- *    drops it with the handle's last descriptor, so with a dead user);
- *  - the gate, octet 1, held exclusively for a moment by whoever looks
- *    whether anyone is left or changes what the name points to.
+ *  - the gate, octet 0, held exclusively for a moment by whoever looks
+ *    whether anyone is left or changes what the name points to;
+ *  - the users' mark, octet 1, held shared by every open handle (the kernel
+ *    drops it with the handle's last descriptor, so with a dead user).
  * Behind the gate, a name whose file nobody marks was left by users that all
  * died: a create replaces it with a fresh object, an open removes it and
  * reports OV_ERROR_FILE_NOT_FOUND. A marked file is never replaced. Objects
