@@ -30,8 +30,6 @@ constexpr int kLookTries = 16;
 
 std::atomic<unsigned> gTempSeq{0};
 
-int setLock(int fd, off_t at, short type, bool wait) { return ovObjectLockOctet(fd, at, type, wait); }
-
 // True when an open other than fd's holds the mark. A file whose locks
 // cannot be read counts as used, so it is never replaced.
 bool markedByOthers(int fd) {
@@ -46,8 +44,6 @@ bool markedByOthers(int fd) {
     return fl.l_type != F_UNLCK;
 }
 
-bool named(int fd, const char *path) { return ovObjectStillNamed(fd, path) != 0; }
-
 // Opens the file path names and takes its gate, making sure path still
 // names it then. OV_ERROR_FILE_NOT_FOUND when there is none; errno is left
 // as open() set it when the open fails.
@@ -58,12 +54,12 @@ OvRc openGated(const char *path, int flags, int wantFifo, int *fd) {
         if (rc != OV_OK) {
             return rc;
         }
-        int err = setLock(f, kGate, F_WRLCK, true);
+        int err = ovObjectLockOctet(f, kGate, F_WRLCK, 1);
         if (err != 0) {
             close(f);
             return ovErrorFromErrno(err);
         }
-        if (named(f, path)) {
+        if (ovObjectStillNamed(f, path)) {
             *fd = f;
             return OV_OK;
         }
@@ -123,7 +119,7 @@ extern "C" OvRc ovObjectTempPath(const char *path, char *tmp, size_t tmpSize) {
 
 extern "C" OvRc ovObjectPublish(int fd, const char *tmpPath, const char *path, int wantFifo) {
     // Marked before it has its name: nobody ever finds it unused.
-    int err = setLock(fd, kMark, F_RDLCK, false);
+    int err = ovObjectLockOctet(fd, kMark, F_RDLCK, 0);
     OvRc rc = err != 0 ? ovErrorFromErrno(err) : static_cast<OvRc>(OV_ERROR_SHARING_VIOLATION);
     for (int tries = 0; err == 0 && tries < kLookTries; ++tries) {
         err = linkNew(tmpPath, path);
@@ -169,12 +165,12 @@ extern "C" OvRc ovObjectAttach(const char *path, int flags, int wantFifo, int no
         close(f);
         return OV_ERROR_FILE_NOT_FOUND;
     }
-    int err = noMark ? 0 : setLock(f, kMark, F_RDLCK, false);
+    int err = noMark ? 0 : ovObjectLockOctet(f, kMark, F_RDLCK, 0);
     if (err != 0) {
         close(f);
         return ovErrorFromErrno(err);
     }
-    setLock(f, kGate, F_UNLCK, false);
+    ovObjectLockOctet(f, kGate, F_UNLCK, 0);
     *fd = f;
     return OV_OK;
 }
@@ -183,13 +179,13 @@ extern "C" void ovObjectDetach(int fd, const char *path) {
     if (fd < 0) {
         return;
     }
-    if (path != nullptr && setLock(fd, kGate, F_WRLCK, true) == 0) {
-        setLock(fd, kMark, F_UNLCK, false);
-        if (!markedByOthers(fd) && named(fd, path)) {
-            unlink(path);
-        }
+    // The mark is left to the close: a forked child may share this open
+    // (and its mark), and an unlock would take the mark from both.
+    if (path != nullptr && ovObjectLockOctet(fd, kGate, F_WRLCK, 1) == 0 && !markedByOthers(fd) &&
+        ovObjectStillNamed(fd, path)) {
+        unlink(path);
     }
-    close(fd);  // drops the gate
+    close(fd);  // drops the gate, and the mark with the open's last descriptor
 }
 
 extern "C" OvRc ovObjectUnname(const char *path, int wantFifo) {

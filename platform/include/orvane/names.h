@@ -54,7 +54,10 @@ OvRc ovObjectFileOpen(const char *path, int flags, unsigned mode, int wantFifo, 
  * reports OV_ERROR_FILE_NOT_FOUND. A marked file is never replaced. Objects
  * are made complete and marked under a temporary name before they get their
  * real one, so an open never finds a half-made object. A forked child shares
- * its parent's handles, and with them their mark.
+ * its parent's handles, and with them their mark: the name ends with the
+ * last close of any handle, the object with the last descriptor. A name
+ * changed under a looker more than a few times at once gives
+ * OV_ERROR_SHARING_VIOLATION.
  *
  * Links the made object fd (marked, at tmpPath beside path) to path: at once
  * when the name is free, over the file there when nobody marks it, else
