@@ -1,13 +1,14 @@
 // The handle table of named semaphores and the making of their files.
 //
-// Handles index a process-local table of mappings; a forked child inherits
-// them with the mappings. Events and mutexes themselves are in event.cpp and
+// Handles index a process-local table of mappings, each with the descriptor
+// whose mark keeps the semaphore alive and the path to end it by; a forked
+// child inherits them with the mappings. Events and mutexes themselves are in event.cpp and
 // mutex.cpp; semrec.h describes the shared record.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "objfile.h"
@@ -21,6 +22,8 @@ constexpr int kMaxHandles = 1024;
 struct Slot {
     SemShared *sem;  // nullptr when free
     uint32_t kind;
+    int fd;          // the handle's descriptor (its mark)
+    char *path;      // the object file's path, for the last user's close
 };
 
 pthread_mutex_t gTableLock = PTHREAD_MUTEX_INITIALIZER;
@@ -54,13 +57,12 @@ void initShared(void *base, size_t, void *ctx) {
     s->magic = kSemMagic;
 }
 
-OvRc addHandle(SemShared *sem, uint32_t kind, OvHsem *out) {
+OvRc addHandle(const Slot &made, OvHsem *out) {
     OvRc rc = OV_ERROR_TOO_MANY_HANDLES;
     pthread_mutex_lock(&gTableLock);
     for (int i = 0; i < kMaxHandles; ++i) {
         if (gSlots[i].sem == nullptr) {
-            gSlots[i].sem = sem;
-            gSlots[i].kind = kind;
+            gSlots[i] = made;
             *out = static_cast<OvHsem>(i + 1);
             rc = OV_OK;
             break;
@@ -70,32 +72,45 @@ OvRc addHandle(SemShared *sem, uint32_t kind, OvHsem *out) {
     return rc;
 }
 
-OvRc makeSem(const char *prefix, uint32_t kind, const char *name, bool create, uint32_t posts, SemShared **out) {
+// Creates or opens the semaphore file of the name into *out (path on the heap).
+OvRc makeSem(const char *prefix, uint32_t kind, const char *name, bool create, uint32_t posts, Slot *out) {
     char path[OV_MAX_PATH];
     OvRc rc = ovObjectPath(prefix, name, path, sizeof path);
     if (rc != OV_OK) {
         return rc;
     }
+    char *kept = strdup(path);
+    if (kept == nullptr) {
+        return OV_ERROR_NOT_ENOUGH_MEMORY;
+    }
     void *base = nullptr;
+    int fd = -1;
     if (create) {
         InitValues v = {kind, posts};
-        rc = ovObjCreate(path, sizeof(SemShared), initShared, &v, &base);
+        rc = ovObjCreate(path, sizeof(SemShared), initShared, &v, &base, &fd);
     } else {
         size_t size = 0;
-        rc = ovObjOpen(path, sizeof(SemShared), &base, &size);
+        rc = ovObjOpen(path, sizeof(SemShared), &base, &size, &fd);
         if (rc == OV_OK) {
             // A file of another layout (an older kit's) is refused, not misread.
             const SemShared *s = static_cast<const SemShared *>(base);
             if (size != sizeof(SemShared) || s->magic != kSemMagic || s->kind != kind) {
-                munmap(base, size);
+                ovObjClose(base, size, fd, path);
                 rc = OV_ERROR_CORRUPT;
             }
         }
     }
-    if (rc == OV_OK) {
-        *out = static_cast<SemShared *>(base);
+    if (rc != OV_OK) {
+        free(kept);
+        return rc;
     }
-    return rc;
+    *out = Slot{static_cast<SemShared *>(base), kind, fd, kept};
+    return OV_OK;
+}
+
+void endSlot(const Slot &slot) {
+    ovObjClose(slot.sem, sizeof(SemShared), slot.fd, slot.path);
+    free(slot.path);
 }
 
 }  // namespace
@@ -105,14 +120,14 @@ OvRc ovSemOpenHandle(const char *prefix, uint32_t kind, const char *name, bool c
     if (out == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
     }
-    SemShared *sem = nullptr;
-    OvRc rc = makeSem(prefix, kind, name, create, posts, &sem);
+    Slot made = {};
+    OvRc rc = makeSem(prefix, kind, name, create, posts, &made);
     if (rc != OV_OK) {
         return rc;
     }
-    rc = addHandle(sem, kind, out);
+    rc = addHandle(made, out);
     if (rc != OV_OK) {
-        munmap(sem, sizeof(SemShared));
+        endSlot(made);
     }
     return rc;
 }
@@ -131,7 +146,7 @@ OvRc ovSemCloseHandle(OvHsem h, uint32_t kind) {
     if (h == 0 || h > static_cast<OvHsem>(kMaxHandles)) {
         return OV_ERROR_INVALID_HANDLE;
     }
-    SemShared *sem = nullptr;
+    Slot ended = {};
     OvRc rc = OV_OK;
     pthread_mutex_lock(&gTableLock);
     Slot &slot = gSlots[h - 1];
@@ -141,12 +156,12 @@ OvRc ovSemCloseHandle(OvHsem h, uint32_t kind) {
                slot.sem->ownerTid.load() == gettid()) {
         rc = OV_ERROR_SEM_BUSY;  // the caller still owns it
     } else {
-        sem = slot.sem;
-        slot.sem = nullptr;
+        ended = slot;
+        slot = Slot{};
     }
     pthread_mutex_unlock(&gTableLock);
-    if (sem != nullptr) {
-        munmap(sem, sizeof(SemShared));
+    if (ended.sem != nullptr) {
+        endSlot(ended);
     }
     return rc;
 }
@@ -154,10 +169,7 @@ OvRc ovSemCloseHandle(OvHsem h, uint32_t kind) {
 OvRc ovSemRemoveName(const char *prefix, const char *name) {
     char path[OV_MAX_PATH];
     OvRc rc = ovObjectPath(prefix, name, path, sizeof path);
-    if (rc == OV_OK && unlink(path) != 0) {
-        rc = ovErrorFromErrno(errno);
-    }
-    return rc;
+    return rc == OV_OK ? ovObjectUnname(path, 0) : rc;
 }
 
 timespec ovSemDeadline(int64_t ms) {

@@ -49,10 +49,10 @@ OvRc ovSemOpenHandle(const char *prefix, uint32_t kind, const char *name, bool c
                      OvHsem *out);
 // The record behind a handle of that kind; nullptr for any other handle.
 SemShared *ovSemLookup(OvHsem h, uint32_t kind);
-// Frees the handle and its mapping; a mutex still owned by the caller is kept
-// (OV_ERROR_SEM_BUSY).
+// Frees the handle and its mapping (the last user's close ends the object);
+// a mutex still owned by the caller is kept (OV_ERROR_SEM_BUSY).
 OvRc ovSemCloseHandle(OvHsem h, uint32_t kind);
-// Unlinks "<prefix>.<name>".
+// Takes the name "<prefix>.<name>" away (ovObjectUnname).
 OvRc ovSemRemoveName(const char *prefix, const char *name);
 // The CLOCK_MONOTONIC time ms (already scaled) from now.
 timespec ovSemDeadline(int64_t ms);

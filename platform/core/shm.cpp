@@ -2,16 +2,17 @@
 //
 // Both are files of the runtime directory mapped shared: "shm.<name>" for
 // named segments, "give.<id as 8 hex digits>" for giveable ones. A
-// process-local table remembers each mapping's length so that ovShmClose
-// needs only the base address.
+// process-local table remembers each mapping's length, descriptor (whose
+// mark keeps the object alive) and path so that ovShmClose needs only the
+// base address.
 #include "orvane/shm.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include "objfile.h"
 #include "orvane/names.h"
@@ -24,6 +25,8 @@ constexpr int kGiveTries = 16;  // fresh ids tried before giving up
 struct Mapping {
     void *base;  // nullptr when free
     size_t size;
+    int fd;      // the mapping's descriptor (its mark)
+    char *path;  // the object file's path (heap), for the last user's close
 };
 
 pthread_mutex_t gTableLock = PTHREAD_MUTEX_INITIALIZER;
@@ -35,21 +38,24 @@ void lockTable() { pthread_mutex_lock(&gTableLock); }
 void unlockTable() { pthread_mutex_unlock(&gTableLock); }
 const int gForkGuard = pthread_atfork(lockTable, unlockTable, unlockTable);
 
-// Records a new mapping; unmaps it again when the table is full.
-OvRc remember(void *base, size_t size) {
-    OvRc rc = OV_ERROR_TOO_MANY_HANDLES;
+// Records a new mapping of the file at path; ends it again (the object
+// too, when it was its only user) when the table is full.
+OvRc remember(void *base, size_t size, int fd, const char *path) {
+    Mapping made = {base, size, fd, strdup(path)};
+    OvRc rc = made.path != nullptr ? static_cast<OvRc>(OV_ERROR_TOO_MANY_HANDLES)
+                                   : static_cast<OvRc>(OV_ERROR_NOT_ENOUGH_MEMORY);
     pthread_mutex_lock(&gTableLock);
     for (Mapping &m : gMappings) {
-        if (m.base == nullptr) {
-            m.base = base;
-            m.size = size;
+        if (made.path != nullptr && m.base == nullptr) {
+            m = made;
             rc = OV_OK;
             break;
         }
     }
     pthread_mutex_unlock(&gTableLock);
     if (rc != OV_OK) {
-        munmap(base, size);
+        ovObjClose(base, size, fd, path);
+        free(made.path);
     }
     return rc;
 }
@@ -57,9 +63,10 @@ OvRc remember(void *base, size_t size) {
 OvRc mapExisting(const char *path, void **base, size_t *size) {
     void *map = nullptr;
     size_t len = 0;
-    OvRc rc = ovObjOpen(path, 1, &map, &len);
+    int fd = -1;
+    OvRc rc = ovObjOpen(path, 1, &map, &len, &fd);
     if (rc == OV_OK) {
-        rc = remember(map, len);
+        rc = remember(map, len, fd, path);
     }
     if (rc == OV_OK) {
         *base = map;
@@ -70,16 +77,14 @@ OvRc mapExisting(const char *path, void **base, size_t *size) {
     return rc;
 }
 
-// Creates the object file at path and maps it; removes the file again when
+// Creates the object file at path and maps it; the object ends again when
 // the mapping cannot be recorded. *base is set only on success.
 OvRc mapNew(const char *path, size_t size, void **base) {
     void *map = nullptr;
-    OvRc rc = ovObjCreate(path, size, nullptr, nullptr, &map);
+    int fd = -1;
+    OvRc rc = ovObjCreate(path, size, nullptr, nullptr, &map, &fd);
     if (rc == OV_OK) {
-        rc = remember(map, size);
-        if (rc != OV_OK) {
-            unlink(path);
-        }
+        rc = remember(map, size, fd, path);
     }
     if (rc == OV_OK) {
         *base = map;
@@ -123,30 +128,28 @@ extern "C" OvRc ovShmClose(void *base) {
     if (base == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
     }
-    size_t size = 0;
+    Mapping ended = {};
     pthread_mutex_lock(&gTableLock);
     for (Mapping &m : gMappings) {
         if (m.base == base) {
-            size = m.size;
-            m.base = nullptr;
+            ended = m;
+            m = Mapping{};
             break;
         }
     }
     pthread_mutex_unlock(&gTableLock);
-    if (size == 0) {
+    if (ended.base == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
     }
-    munmap(base, size);
+    ovObjClose(ended.base, ended.size, ended.fd, ended.path);
+    free(ended.path);
     return OV_OK;
 }
 
 extern "C" OvRc ovShmRemove(const char *name) {
     char path[OV_MAX_PATH];
     OvRc rc = ovObjectPath("shm", name, path, sizeof path);
-    if (rc == OV_OK && unlink(path) != 0) {
-        rc = ovErrorFromErrno(errno);
-    }
-    return rc;
+    return rc == OV_OK ? ovObjectUnname(path, 0) : rc;
 }
 
 extern "C" OvRc ovGiveAlloc(size_t size, void **base, uint32_t *id) {
@@ -192,8 +195,8 @@ extern "C" OvRc ovGiveFree(uint32_t id) {
     }
     char path[OV_MAX_PATH];
     OvRc rc = givePath(id, path, sizeof path);
-    if (rc == OV_OK && unlink(path) != 0) {
-        rc = errno == ENOENT ? static_cast<OvRc>(OV_ERROR_INVALID_PARAMETER) : ovErrorFromErrno(errno);
+    if (rc == OV_OK) {
+        rc = ovObjectUnname(path, 0);
     }
-    return rc;
+    return rc == OV_ERROR_FILE_NOT_FOUND ? static_cast<OvRc>(OV_ERROR_INVALID_PARAMETER) : rc;
 }

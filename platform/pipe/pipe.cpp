@@ -5,11 +5,17 @@
 // client closes, so one handle serves job after job. Clients open for writing
 // only; while the server lives there is a reader, and when it dies the
 // kernel reports the broken pipe to them.
+//
+// A pipe lives while its server has it open: the server's handle holds the
+// users' mark of the FIFO (orvane/names.h), clients hold none. The FIFO is
+// made and opened under a temporary name and then linked to its name, so a
+// client never finds a pipe without its server.
 #include "orvane/pipe.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -19,10 +25,86 @@
 #include <unistd.h>
 
 #include "orvane/names.h"
+#include "orvane/waituntil.h"
 
 namespace {
 // Larger than the default, so that a writer seldom waits for the reader.
 constexpr int kPipeBufferSize = 4 << 20;
+constexpr int kTempTries = 8;
+constexpr int kMaxServers = 256;
+
+// The server handles of this process and their FIFOs' paths (heap), so
+// that closing one ends its pipe.
+struct ServerHandle {
+    int fd;      // -1 when free
+    char *path;
+};
+pthread_mutex_t gServersLock = PTHREAD_MUTEX_INITIALIZER;
+ServerHandle gServers[kMaxServers] = {};
+
+// A fork while another thread holds the table lock must not leave the child
+// with a lock nobody will release.
+void lockServers() { pthread_mutex_lock(&gServersLock); }
+void unlockServers() { pthread_mutex_unlock(&gServersLock); }
+const int gForkGuard = pthread_atfork(lockServers, unlockServers, unlockServers);
+
+bool rememberServer(int fd, const char *path) {
+    char *kept = strdup(path);
+    bool done = false;
+    pthread_mutex_lock(&gServersLock);
+    for (ServerHandle &s : gServers) {
+        if (kept != nullptr && s.path == nullptr) {
+            s.fd = fd;
+            s.path = kept;
+            done = true;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&gServersLock);
+    if (!done) {
+        free(kept);
+    }
+    return done;
+}
+
+// The path of server handle fd, taken out of the table; nullptr for a
+// client's handle.
+char *forgetServer(int fd) {
+    char *path = nullptr;
+    pthread_mutex_lock(&gServersLock);
+    for (ServerHandle &s : gServers) {
+        if (s.path != nullptr && s.fd == fd) {
+            path = s.path;
+            s = ServerHandle{-1, nullptr};
+            break;
+        }
+    }
+    pthread_mutex_unlock(&gServersLock);
+    return path;
+}
+
+// Makes a FIFO at a fresh temporary name beside path and opens it for
+// reading and writing. A leftover of a killed process may hold a name.
+OvRc makeTempFifo(const char *path, char *tmp, size_t tmpSize, int *fd) {
+    for (int tries = 0; tries < kTempTries; ++tries) {
+        OvRc rc = ovObjectTempPath(path, tmp, tmpSize);
+        if (rc != OV_OK) {
+            return rc;
+        }
+        if (mkfifo(tmp, 0600) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return ovErrorFromErrno(errno);
+        }
+        rc = ovObjectFileOpen(tmp, O_RDWR | O_NONBLOCK, 0, 1, fd);
+        if (rc != OV_OK) {
+            unlink(tmp);
+        }
+        return rc;
+    }
+    return OV_ERROR_GENERAL_FAILURE;
+}
 
 OvRc pipePath(const char *name, char *out, size_t size) {
     if (name == nullptr) {
@@ -119,9 +201,33 @@ OvRc waitReadable(int h, int64_t timeoutMs, bool *waited) {
     return OV_OK;
 }
 
-void napMicros(long us) {
-    struct timespec t = {0, us * 1000};
-    nanosleep(&t, nullptr);
+// A flush's look at the pipe: done when empty, moved when the reader took
+// some since the last look.
+struct FlushWatch {
+    int h;
+    size_t lastPending;
+};
+
+OvCheckResult flushCheck(void *ctx, OvRc *failure) {
+    FlushWatch *w = static_cast<FlushWatch *>(ctx);
+    size_t pending = 0;
+    OvRc rc = ovPipePending(w->h, &pending);
+    if (rc != OV_OK) {
+        *failure = rc;
+        return OV_CHECK_FAILED;
+    }
+    if (pending == 0) {
+        return OV_CHECK_DONE;
+    }
+    if (readerGone(w->h)) {
+        *failure = OV_ERROR_BROKEN_PIPE;
+        return OV_CHECK_FAILED;
+    }
+    if (pending < w->lastPending) {
+        w->lastPending = pending;
+        return OV_CHECK_MOVED;
+    }
+    return OV_CHECK_NOT_YET;
 }
 }  // namespace
 
@@ -131,43 +237,27 @@ extern "C" OvRc ovPipeCreate(const char *name, OvHpipe *out) {
     if (rc != OV_OK) {
         return rc;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (mkfifo(path, 0600) == 0) {
-            break;
-        }
-        if (errno != EEXIST || attempt > 0) {
-            return ovErrorFromErrno(errno);
-        }
-        // Someone left a pipe of this name. It is ours to replace only when
-        // nobody reads it any more.
-        // A link or a file that is not a FIFO of ours (or root's) is
-        // refused, never opened through or replaced.
-        int probe = -1;
-        OvRc probed = ovObjectFileOpen(path, O_WRONLY | O_NONBLOCK, 0, 1, &probe);
-        if (probed == OV_OK) {
-            close(probe);
-            return OV_ERROR_DUPLICATE_NAME;
-        }
-        if (probed == OV_ERROR_ACCESS_DENIED) {
-            return probed;
-        }
-        if (errno != ENXIO) {
-            return OV_ERROR_DUPLICATE_NAME;
-        }
-        unlink(path);
-    }
+    char tmp[OV_MAX_PATH];
     int fd = -1;
-    rc = ovObjectFileOpen(path, O_RDWR | O_NONBLOCK, 0, 1, &fd);
+    rc = makeTempFifo(path, tmp, sizeof tmp, &fd);
     if (rc != OV_OK) {
-        if (rc != OV_ERROR_ACCESS_DENIED) {
-            unlink(path);  // our FIFO, which we cannot use
-        }
         return rc;
     }
     // As large as allowed (the limit binds all but privileged servers); a
     // smaller buffer still works.
     if (fcntl(fd, F_SETPIPE_SZ, kPipeBufferSize) < 0) {
         fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    }
+    // A pipe of this name whose server died is replaced; a served one, a
+    // link or a file that is not a FIFO of ours (or root's) is not.
+    rc = ovObjectPublish(fd, tmp, path, 1);
+    if (rc == OV_OK && !rememberServer(fd, path)) {
+        ovObjectDetach(fd, path);
+        return OV_ERROR_TOO_MANY_HANDLES;
+    }
+    if (rc != OV_OK) {
+        close(fd);
+        return rc;
     }
     *out = fd;
     return OV_OK;
@@ -176,13 +266,7 @@ extern "C" OvRc ovPipeCreate(const char *name, OvHpipe *out) {
 extern "C" OvRc ovPipeRemove(const char *name) {
     char path[OV_MAX_PATH];
     OvRc rc = pipePath(name, path, sizeof path);
-    if (rc != OV_OK) {
-        return rc;
-    }
-    if (unlink(path) != 0) {
-        return ovErrorFromErrno(errno);
-    }
-    return OV_OK;
+    return rc == OV_OK ? ovObjectUnname(path, 1) : rc;
 }
 
 extern "C" OvRc ovPipeRead(OvHpipe h, void *buf, size_t size, size_t *got, int64_t timeoutMs) {
@@ -289,11 +373,14 @@ extern "C" OvRc ovPipeOpen(const char *name, OvHpipe *out) {
         return rc;
     }
     // Without O_NONBLOCK the open would wait for a reader that may never come.
-    // A link, or anything but a FIFO of ours or root's, is refused.
+    // A link, or anything but a FIFO of ours or root's, is refused. No
+    // reader, or none with the mark, means the server has gone, and its
+    // pipe with it.
     int fd = -1;
-    rc = ovObjectFileOpen(path, O_WRONLY | O_NONBLOCK, 0, 1, &fd);
+    errno = 0;
+    rc = ovObjectAttach(path, O_WRONLY | O_NONBLOCK, 1, 1, &fd);
     if (rc != OV_OK) {
-        return errno == ENXIO && rc != OV_ERROR_ACCESS_DENIED ? static_cast<OvRc>(OV_ERROR_BROKEN_PIPE) : rc;
+        return errno == ENXIO && rc != OV_ERROR_ACCESS_DENIED ? static_cast<OvRc>(OV_ERROR_FILE_NOT_FOUND) : rc;
     }
     int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -412,42 +499,22 @@ extern "C" OvRc ovPipeFlush(OvHpipe h) {
         }
         return OV_OK;
     }
-    // The kernel tells how much still lies in the pipe; the reader is done
-    // when nothing does. Short naps first, so that a quick reader costs
-    // little; longer ones while a slow reader works through a full buffer.
-    int64_t stallLimit = ovScaledMs(OV_PIPE_FLUSH_STALL_MS);
-    int64_t lastProgress = ovNowMs();
-    size_t lastPending = SIZE_MAX;
-    long nap = 50;
-    for (;;) {
-        size_t pending = 0;
-        OvRc rc = ovPipePending(h, &pending);
-        if (rc != OV_OK) {
-            return rc;
-        }
-        if (pending == 0) {
-            return OV_OK;
-        }
-        if (readerGone(h)) {
-            return OV_ERROR_BROKEN_PIPE;
-        }
-        int64_t now = ovNowMs();
-        if (pending < lastPending) {
-            lastPending = pending;
-            lastProgress = now;
-        } else if (now - lastProgress >= stallLimit) {
-            return OV_ERROR_TIMEOUT;
-        }
-        napMicros(nap);
-        if (nap < 2000) {
-            nap *= 2;
-        }
-    }
+    // The kernel tells how much still lies in the pipe, but nothing
+    // signals a writer when it empties: the flush looks until it is empty,
+    // giving up once the reader has taken nothing for the stall limit.
+    FlushWatch watch = {h, SIZE_MAX};
+    return ovWaitUntil(flushCheck, &watch, OV_PIPE_FLUSH_STALL_MS);
 }
 
 extern "C" OvRc ovPipeClose(OvHpipe h) {
     if (h < 0) {
         return OV_ERROR_INVALID_HANDLE;
+    }
+    char *served = forgetServer(h);
+    if (served != nullptr) {
+        ovObjectDetach(h, served);  // the server's close ends the pipe
+        free(served);
+        return OV_OK;
     }
     if (close(h) != 0) {
         return ovErrorFromErrno(errno);

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "orvane/byteorder.h"
 #include "orvane/names.h"
 
 namespace {
@@ -54,18 +55,14 @@ OvRc openLockFile(const char *portName, int *out) {
     return rc;
 }
 
+// 64-bit numbers of the file: little-endian, the low half first.
 void put64(uint8_t *p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
+    ovPutLe32(p, static_cast<uint32_t>(v));
+    ovPutLe32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 
 uint64_t get64(const uint8_t *p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
+    return static_cast<uint64_t>(ovGetLe32(p)) | static_cast<uint64_t>(ovGetLe32(p + 4)) << 32;
 }
 
 // Takes the next ticket and write-locks its octet, both under the counter's

@@ -23,6 +23,7 @@ struct Steps {
     int joins = 0;
     int removes = 0;
     OvRc result = OV_OK;  // what openStep returns
+    void *base = nullptr; // the user's mapping: the table lives while mapped
 };
 
 OvRc openTable(int first, void *ctx) {
@@ -41,7 +42,7 @@ OvRc openTable(int first, void *ctx) {
         rc = ovShmOpen(kTable, &base, nullptr);
     }
     if (rc == OV_OK) {
-        ovShmClose(base);
+        s->base = base;
     }
     return rc;
 }
@@ -49,6 +50,15 @@ OvRc openTable(int first, void *ctx) {
 void removeTable(void *ctx) {
     static_cast<Steps *>(ctx)->removes += 1;
     ovShmRemove(kTable);
+}
+
+// Leaves as a daemon does: its own mapping first.
+void leave(DaemonShare *share, Steps *s) {
+    if (s->base != nullptr) {
+        ovShmClose(s->base);
+        s->base = nullptr;
+    }
+    daemonShareLeave(share, removeTable, s);
 }
 
 bool tableExists() {
@@ -124,10 +134,10 @@ TEST_F(DaemonShareTest, FirstMakesLaterOpenLastRemoves) {
     ASSERT_EQ(daemonShareJoin(kTable, &sb, openTable, &b), OV_OK);
     EXPECT_EQ(a.firsts, 1);
     EXPECT_EQ(b.joins, 1);
-    daemonShareLeave(&sa, removeTable, &a);
+    leave(&sa, &a);
     EXPECT_EQ(a.removes, 0);
     EXPECT_TRUE(tableExists()) << "removed while another user lives";
-    daemonShareLeave(&sb, removeTable, &b);
+    leave(&sb, &b);
     EXPECT_EQ(b.removes, 1);
     EXPECT_FALSE(tableExists());
 
@@ -140,7 +150,7 @@ TEST_F(DaemonShareTest, FirstMakesLaterOpenLastRemoves) {
     DaemonShare sc;
     ASSERT_EQ(daemonShareJoin(kTable, &sc, openTable, &c), OV_OK);
     EXPECT_EQ(c.firsts, 1);
-    daemonShareLeave(&sc, removeTable, &c);
+    leave(&sc, &c);
 }
 
 // Users killed at the moments that matter stop counting as users.
@@ -170,7 +180,7 @@ TEST_F(DaemonShareTest, KilledUsersStopCounting) {
             ASSERT_EQ(daemonShareJoin(kTable, &me, openTable, &mine), OV_OK);
             EXPECT_EQ(mine.firsts, 1);
         }
-        daemonShareLeave(&me, removeTable, &mine);
+        leave(&me, &mine);
         EXPECT_EQ(mine.removes, 1) << "the last live user did not remove the objects";
         EXPECT_FALSE(tableExists());
     }

@@ -93,11 +93,11 @@ TEST_F(PipeTest, OpenFailsWithoutPipeOrServer) {
     EXPECT_EQ(ovPipeOpen(kName, &h), OV_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(ovPipeOpen("\\PIPE\\..", &h), OV_ERROR_INVALID_NAME);
     EXPECT_EQ(ovPipeCreate("\\PIPE\\a/b", &h), OV_ERROR_INVALID_NAME);
-    // A server that ended without removing its pipe leaves a name nobody reads.
+    // A pipe ends with its server's close.
     OvHpipe server;
     ASSERT_EQ(ovPipeCreate(kName, &server), OV_OK);
     ovPipeClose(server);
-    EXPECT_EQ(ovPipeOpen(kName, &h), OV_ERROR_BROKEN_PIPE);
+    EXPECT_EQ(ovPipeOpen(kName, &h), OV_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(PipeTest, CreateReplacesStaleButNotLivePipe) {

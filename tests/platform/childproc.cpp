@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,41 @@ void ovKillChild(pid_t pid) {
         int status = 0;
         waitpid(pid, &status, 0);
     }
+}
+
+namespace {
+// True when /proc says tid sleeps in futex() on a shared word with a wait
+// operation (private words are the C library's own locks).
+bool inSharedFutexWait(pid_t tid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(tid));
+    FILE *f = fopen(path, "r");
+    if (f == nullptr) {
+        return false;
+    }
+    long nr = -1;
+    unsigned long word = 0, op = 0;
+    int got = fscanf(f, "%ld %lx %lx", &nr, &word, &op);
+    fclose(f);
+    if (got != 3 || nr != SYS_futex) {
+        return false;
+    }
+    if ((op & FUTEX_PRIVATE_FLAG) != 0) {
+        return false;
+    }
+    unsigned long cmd = op & FUTEX_CMD_MASK;
+    return cmd == FUTEX_WAIT || cmd == FUTEX_WAIT_BITSET;
+}
+}  // namespace
+
+bool ovWaitBlockedOnSharedFutex(pid_t tid, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; ++waited) {
+        if (inSharedFutexWait(tid)) {
+            return true;
+        }
+        usleep(1000);
+    }
+    return false;
 }
 
 OvScopedEnv::OvScopedEnv(const char *name, const char *value) : name_(name), had_(false), old_{} {

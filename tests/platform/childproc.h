@@ -17,6 +17,13 @@ int ovWaitChild(pid_t pid, int timeoutMs = 10000);
 // Kills the child with SIGKILL and collects it.
 void ovKillChild(pid_t pid);
 
+// Waits up to timeoutMs (real time) until thread tid (a process's pid for
+// its main thread; a thread of this process, or of a child) sleeps in a
+// wait on a process-shared futex word: inside an event wait or a mutex
+// request, the state a test of wake-ups wants before it posts or releases.
+// False when it never does.
+bool ovWaitBlockedOnSharedFutex(pid_t tid, int timeoutMs = 10000);
+
 // Sets an environment variable for one scope and restores it afterwards.
 class OvScopedEnv {
 public:

@@ -1,6 +1,7 @@
-// Named semaphores outlive any of their users: processes are killed with
-// SIGKILL at the moments that matter (inside a wait, a post, a reset, a hold)
-// and the survivors' posts, resets, timed waits and requests still work.
+// Named semaphores outlive any of their users but the last: processes are
+// killed with SIGKILL at the moments that matter (inside a wait, a post, a
+// reset, a hold) and the survivors' posts, resets, timed waits and requests
+// still work; once every user is killed, the names are free again.
 #include <csignal>
 #include <random>
 #include <unistd.h>
@@ -100,7 +101,7 @@ void expectEventWorks(OvHsem h, OvHsem ready, const char *title, int round) {
         return ovEventWait(mine, OV_WAIT_FOREVER) == OV_OK ? 0 : 2;
     });
     ASSERT_EQ(ovEventWait(ready, 10000), OV_OK);
-    usleep(1000);  // usually lets the waiter reach its sleep
+    EXPECT_TRUE(ovWaitBlockedOnSharedFutex(waiter));
     EXPECT_EQ(ovEventPost(h), OV_OK);
     EXPECT_EQ(ovWaitChild(waiter, 10000), 0) << "a waiting process was not released by a post";
 
@@ -174,6 +175,62 @@ TEST_F(SemDeath, KilledUsersStopNobody) {
     EXPECT_EQ(ovMutexClose(mtx), OV_OK);
 }
 
+// Every holder of the names killed at each kill point: the names end with
+// them. An open then finds nothing, a create makes a fresh object, which
+// works for everybody, and it ends again with its last close.
+TEST_F(SemDeath, NamesEndWithTheirLastKilledUser) {
+    OvHsem ready = 0;
+    ASSERT_EQ(ovEventCreate(kReady, 0, &ready), OV_OK);
+    std::mt19937 random(54321);
+    for (const KillPoint &k : kKillPoints) {
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(testing::Message() << k.title << ", round " << round);
+            // The owner makes both names and holds them; the parent holds neither.
+            ovEventReset(ready, nullptr);
+            pid_t owner = ovStartChild([] {
+                OvHsem ev = 0, mtx = 0, told = 0;
+                if (ovEventCreate(kEvent, 1, &ev) != OV_OK || ovMutexCreate(kMutex, 0, &mtx) != OV_OK ||
+                    ovEventOpen(kReady, &told) != OV_OK) {
+                    return 1;
+                }
+                ovEventPost(told);
+                for (;;) {
+                    pause();
+                }
+            });
+            ASSERT_EQ(ovEventWait(ready, 10000), OV_OK);
+            ovEventReset(ready, nullptr);
+            pid_t child = ovStartChild([&k] { return victim(k.role, k.mutex); });
+            ASSERT_EQ(ovEventWait(ready, 10000), OV_OK);
+            usleep(std::uniform_int_distribution<int>(0, 2000)(random));
+            ovKillChild(child);
+            ovKillChild(owner);
+
+            OvHsem ev = 0, mtx = 0;
+            EXPECT_EQ(ovEventOpen(kEvent, &ev), OV_ERROR_FILE_NOT_FOUND);
+            EXPECT_EQ(ovMutexOpen(kMutex, &mtx), OV_ERROR_FILE_NOT_FOUND);
+            ASSERT_EQ(ovEventCreate(kEvent, 0, &ev), OV_OK);
+            ASSERT_EQ(ovMutexCreate(kMutex, 0, &mtx), OV_OK);
+            uint32_t count = 9;
+            int32_t holder = -1;
+            EXPECT_EQ(ovEventQuery(ev, &count), OV_OK);
+            EXPECT_EQ(count, 0u) << "not a fresh event";
+            EXPECT_EQ(ovMutexQuery(mtx, &holder), OV_OK) << "not a fresh mutex";
+            EXPECT_EQ(holder, 0);
+            expectEventWorks(ev, ready, k.title, round);
+            expectMutexWorks(mtx, k.title, round);
+            EXPECT_EQ(ovEventClose(ev), OV_OK);
+            EXPECT_EQ(ovMutexClose(mtx), OV_OK);
+            EXPECT_EQ(ovEventOpen(kEvent, &ev), OV_ERROR_FILE_NOT_FOUND) << "the last close left it";
+            EXPECT_EQ(ovMutexOpen(kMutex, &mtx), OV_ERROR_FILE_NOT_FOUND) << "the last close left it";
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+    EXPECT_EQ(ovEventClose(ready), OV_OK);
+}
+
 // A waiter that a post released while a reset followed at once still ends
 // its wait: the post happened while it waited.
 TEST_F(SemDeath, PostThenResetReleasesWaiters) {
@@ -189,7 +246,7 @@ TEST_F(SemDeath, PostThenResetReleasesWaiters) {
         return ovEventWait(mine, 100000) == OV_OK ? 0 : 2;
     });
     ASSERT_EQ(ovEventWait(ready, 10000), OV_OK);
-    usleep(5000);
+    EXPECT_TRUE(ovWaitBlockedOnSharedFutex(waiter));  // the post and reset come during its wait
     EXPECT_EQ(ovEventPost(ev), OV_OK);
     EXPECT_EQ(ovEventReset(ev, nullptr), OV_OK);
     EXPECT_EQ(ovWaitChild(waiter, 10000), 0);

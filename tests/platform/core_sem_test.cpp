@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "childproc.h"
@@ -13,6 +16,7 @@ namespace {
 
 const char kEvent[] = "\\SEM32\\PIPE\\LPD0\\LPR";
 const char kMutex[] = "\\SEM32\\PIPE\\LPD0\\LPRRC";
+const char kGo[] = "\\SEM32\\TEST\\GO";
 
 class CoreEvent : public OvTempEnv {};
 class CoreMutex : public OvTempEnv {};
@@ -104,9 +108,8 @@ TEST_F(CoreEvent, NamesHandlesAndRemoval) {
 // A semaphore file of another layout (an older kit's, magic "OVS1") is
 // refused, not misread.
 TEST_F(CoreEvent, FileOfAnotherLayoutIsRefused) {
-    OvHsem h = 0;
-    ASSERT_EQ(ovEventCreate(kEvent, 0, &h), OV_OK);
-    EXPECT_EQ(ovEventClose(h), OV_OK);
+    OvHsem h = 0, other = 0;
+    ASSERT_EQ(ovEventCreate(kEvent, 0, &h), OV_OK);  // kept open: it lives while used
     char file[OV_MAX_PATH];
     ASSERT_EQ(ovObjectPath("sem", kEvent, file, sizeof file), OV_OK);
     int fd = open(file, O_WRONLY);
@@ -114,38 +117,64 @@ TEST_F(CoreEvent, FileOfAnotherLayoutIsRefused) {
     const uint32_t oldMagic = 0x4f565331;
     ASSERT_EQ(pwrite(fd, &oldMagic, sizeof oldMagic, 0), static_cast<ssize_t>(sizeof oldMagic));
     close(fd);
-    EXPECT_EQ(ovEventOpen(kEvent, &h), OV_ERROR_CORRUPT);
-}
-
-TEST_F(CoreEvent, PostInChildWakesWaitingParent) {
-    OvHsem h = 0;
-    ASSERT_EQ(ovEventCreate(kEvent, 0, &h), OV_OK);
-    pid_t child = ovStartChild([] {
-        OvHsem mine = 0;
-        if (ovEventOpen("\\sem32\\pipe\\lpd0\\lpr", &mine) != OV_OK) {
-            return 1;
-        }
-        usleep(20000);  // let the parent block first
-        return ovEventPost(mine) == OV_OK ? 0 : 2;
-    });
-    EXPECT_EQ(ovEventWait(h, 10000), OV_OK);
-    EXPECT_EQ(ovWaitChild(child), 0);
+    EXPECT_EQ(ovEventOpen(kEvent, &other), OV_ERROR_CORRUPT);
     EXPECT_EQ(ovEventClose(h), OV_OK);
 }
 
-TEST_F(CoreEvent, CancelledWaiterLeavesEventUsable) {
-    OvHsem h = 0;
+TEST_F(CoreEvent, PostInChildWakesWaitingParent) {
+    OvHsem h = 0, go = 0;
     ASSERT_EQ(ovEventCreate(kEvent, 0, &h), OV_OK);
+    ASSERT_EQ(ovEventCreate(kGo, 0, &go), OV_OK);
+    pid_t child = ovStartChild([] {
+        OvHsem mine = 0, told = 0;
+        if (ovEventOpen("\\sem32\\pipe\\lpd0\\lpr", &mine) != OV_OK || ovEventOpen(kGo, &told) != OV_OK) {
+            return 1;
+        }
+        if (ovEventWait(told, 10000) != OV_OK) {  // the parent sleeps in its wait now
+            return 2;
+        }
+        return ovEventPost(mine) == OV_OK ? 0 : 3;
+    });
+    std::atomic<pid_t> waiterTid{0};
+    OvRc waited = OV_ERROR_GENERAL_FAILURE;
+    std::thread waiter([&] {
+        waiterTid = gettid();
+        waited = ovEventWait(h, 10000);
+    });
+    while (waiterTid.load() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(ovWaitBlockedOnSharedFutex(waiterTid.load()));
+    EXPECT_EQ(ovEventPost(go), OV_OK);
+    waiter.join();
+    EXPECT_EQ(waited, OV_OK);
+    EXPECT_EQ(ovWaitChild(child), 0);
+    EXPECT_EQ(ovEventClose(h), OV_OK);
+    EXPECT_EQ(ovEventClose(go), OV_OK);
+}
+
+TEST_F(CoreEvent, CancelledWaiterLeavesEventUsable) {
+    struct Waiter {
+        OvHsem h;
+        std::atomic<pid_t> tid;
+    } w = {0, {0}};
+    ASSERT_EQ(ovEventCreate(kEvent, 0, &w.h), OV_OK);
+    OvHsem &h = w.h;
     pthread_t t;
     ASSERT_EQ(pthread_create(
                   &t, nullptr,
                   [](void *p) -> void * {
-                      ovEventWait(*static_cast<OvHsem *>(p), OV_WAIT_FOREVER);
+                      Waiter *me = static_cast<Waiter *>(p);
+                      me->tid = gettid();
+                      ovEventWait(me->h, OV_WAIT_FOREVER);
                       return nullptr;
                   },
-                  &h),
+                  &w),
               0);
-    usleep(20000);
+    while (w.tid.load() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(ovWaitBlockedOnSharedFutex(w.tid.load()));  // cancelled inside the wait itself
     ASSERT_EQ(pthread_cancel(t), 0);
     ASSERT_EQ(pthread_join(t, nullptr), 0);
     EXPECT_EQ(ovEventPost(h), OV_OK);
@@ -163,19 +192,39 @@ TEST_F(CoreEvent, WaitTimesOutOnScaledTime) {
     EXPECT_EQ(ovEventClose(h), OV_OK);
 }
 
+// Every child tries to create the name and posts `tried`; the one that made
+// it keeps it (and so keeps it alive) until the parent, having opened it,
+// posts `go`.
 TEST_F(CoreEvent, RacingCreatorsGetOneSuccess) {
     const int kChildren = 8;
+    const char kTried[] = "\\SEM32\\TEST\\TRIED";
+    OvHsem tried = 0, go = 0;
+    ASSERT_EQ(ovEventCreate(kTried, 0, &tried), OV_OK);
+    ASSERT_EQ(ovEventCreate(kGo, 0, &go), OV_OK);
     std::vector<pid_t> children;
     for (int i = 0; i < kChildren; ++i) {
-        children.push_back(ovStartChild([] {
-            OvHsem h = 0;
+        children.push_back(ovStartChild([&kTried] {
+            OvHsem h = 0, said = 0, told = 0;
+            if (ovEventOpen(kTried, &said) != OV_OK || ovEventOpen(kGo, &told) != OV_OK) {
+                return 3;
+            }
             OvRc rc = ovEventCreate(kEvent, 0, &h);
+            ovEventPost(said);
             if (rc == OV_ERROR_DUPLICATE_NAME) {
                 return 1;
             }
-            return rc == OV_OK ? 0 : 2;
+            return rc == OV_OK && ovEventWait(told, 10000) == OV_OK ? 0 : 2;
         }));
     }
+    uint32_t count = 0;
+    for (int i = 0; i < 10000 && ovEventQuery(tried, &count) == OV_OK && count < kChildren; ++i) {
+        usleep(1000);
+    }
+    ASSERT_EQ(count, static_cast<uint32_t>(kChildren));
+    OvHsem h = 0;
+    EXPECT_EQ(ovEventOpen(kEvent, &h), OV_OK);  // and it is complete
+    EXPECT_EQ(ovEventPost(h), OV_OK);
+    EXPECT_EQ(ovEventPost(go), OV_OK);
     int created = 0, duplicate = 0;
     for (pid_t child : children) {
         int code = ovWaitChild(child);
@@ -184,10 +233,9 @@ TEST_F(CoreEvent, RacingCreatorsGetOneSuccess) {
     }
     EXPECT_EQ(created, 1);
     EXPECT_EQ(duplicate, kChildren - 1);
-    OvHsem h = 0;
-    ASSERT_EQ(ovEventOpen(kEvent, &h), OV_OK);  // and it is complete
-    EXPECT_EQ(ovEventPost(h), OV_OK);
     EXPECT_EQ(ovEventClose(h), OV_OK);
+    EXPECT_EQ(ovEventClose(tried), OV_OK);
+    EXPECT_EQ(ovEventClose(go), OV_OK);
 }
 
 TEST_F(CoreMutex, NestedRequestsAndRelease) {
@@ -206,8 +254,9 @@ TEST_F(CoreMutex, NestedRequestsAndRelease) {
     EXPECT_EQ(owner, 0);
     EXPECT_EQ(ovMutexRelease(h), OV_ERROR_NOT_OWNER);
     EXPECT_EQ(ovMutexClose(h), OV_OK);
-    EXPECT_EQ(ovMutexRemove(kMutex), OV_OK);
+    // The last user's close ended it.
     EXPECT_EQ(ovMutexOpen(kMutex, &h), OV_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ovMutexRemove(kMutex), OV_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(CoreMutex, OtherProcessWaitsTimesOutAndTakesOver) {
@@ -243,7 +292,7 @@ TEST_F(CoreMutex, OtherProcessWaitsTimesOutAndTakesOver) {
         return ovMutexRelease(mine) == OV_OK ? 0 : 7;
     });
     EXPECT_EQ(ovEventWait(timedOut, 100000), OV_OK);
-    usleep(10000);  // usually lets the child block in its request first
+    EXPECT_TRUE(ovWaitBlockedOnSharedFutex(child));  // inside its endless request
     EXPECT_EQ(ovMutexRelease(h), OV_OK);
     EXPECT_EQ(ovWaitChild(child), 0);
     int32_t owner = -1;

@@ -42,6 +42,58 @@ OvRc ovObjectPath(const char *kindPrefix, const char *name, char *out, size_t ou
  * it (ENXIO: a FIFO without reader). */
 OvRc ovObjectFileOpen(const char *path, int flags, unsigned mode, int wantFifo, int *fd);
 
+/* Lifetime of named objects: an object lives while some live process has it
+ * open, and ends with its last user, whether that user closed it or died.
+ * Two open-file-description locks on the object's file carry the rule:
+ *  - the gate, octet 0, held exclusively for a moment by whoever looks
+ *    whether anyone is left or changes what the name points to;
+ *  - the users' mark, octet 1, held shared by every open handle (the kernel
+ *    drops it with the handle's last descriptor, so with a dead user).
+ * Behind the gate, a name whose file nobody marks was left by users that all
+ * died: a create replaces it with a fresh object, an open removes it and
+ * reports OV_ERROR_FILE_NOT_FOUND. A marked file is never replaced. Objects
+ * are made complete and marked under a temporary name before they get their
+ * real one, so an open never finds a half-made object. A forked child shares
+ * its parent's handles, and with them their mark: the name ends with the
+ * last close of any handle, the object with the last descriptor. A name
+ * changed under a looker more than a few times at once gives
+ * OV_ERROR_SHARING_VIOLATION.
+ *
+ * Links the made object fd (marked, at tmpPath beside path) to path: at once
+ * when the name is free, over the file there when nobody marks it, else
+ * OV_ERROR_DUPLICATE_NAME (tmpPath is then removed). A planted file at path
+ * is refused as ovObjectFileOpen refuses it and left alone. */
+OvRc ovObjectPublish(int fd, const char *tmpPath, const char *path, int wantFifo);
+
+/* Opens the existing object at path (ovObjectFileOpen's flags; they must
+ * allow writing, for the gate) and marks the handle as a user. A file nobody
+ * marks any more is removed: OV_ERROR_FILE_NOT_FOUND. With noMark the file
+ * is checked the same way but not marked (a pipe's client, which does not
+ * keep the pipe alive). */
+OvRc ovObjectAttach(const char *path, int flags, int wantFifo, int noMark, int *fd);
+
+/* Closes a handle that ovObjectAttach or a create marked; when it was the
+ * last user and path still names its file, the name goes too. */
+void ovObjectDetach(int fd, const char *path);
+
+/* Takes the name at path away, whoever uses it (an owner's shutdown); open
+ * handles go on working. OV_ERROR_FILE_NOT_FOUND when there is none. */
+OvRc ovObjectUnname(const char *path, int wantFifo);
+
+/* Sets the open-file-description lock of octet `at` of fd to type (F_WRLCK,
+ * F_RDLCK or F_UNLCK). Without wait, EAGAIN at once while another open
+ * holds a conflicting lock; with wait, blocks until it is free (the kernel
+ * drops a dead holder's locks). 0 when set, else an errno value. */
+int ovObjectLockOctet(int fd, long at, short type, int wait);
+
+/* True (1) while fd is still the file that path names: not unlinked, not
+ * replaced. */
+int ovObjectStillNamed(int fd, const char *path);
+
+/* Sets a temporary name beside path (".new.<pid>.<seq>" in its directory)
+ * into tmp, where an object is made before ovObjectPublish. */
+OvRc ovObjectTempPath(const char *path, char *tmp, size_t tmpSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -32,8 +32,9 @@ enum { OV_PIPE_NONE = -1 };
 /* How long ovPipeFlush waits while the reader takes nothing at all. */
 enum { OV_PIPE_FLUSH_STALL_MS = 30000 };
 
-/* Server side. Makes the pipe and opens it for reading; a stale pipe of the
- * same name that nobody serves is replaced. OV_ERROR_DUPLICATE_NAME when a
+/* Server side. Makes the pipe and opens it for reading; the pipe lives
+ * while this handle is open (its close ends it). A pipe of the same name
+ * whose server died is replaced. OV_ERROR_DUPLICATE_NAME when a live
  * server holds it, OV_ERROR_INVALID_NAME for a refused name. */
 OvRc ovPipeCreate(const char *name, OvHpipe *out);
 
@@ -58,7 +59,7 @@ OvRc ovPipeReadToFile(OvHpipe h, int fd, size_t size, size_t *got, int64_t timeo
 OvRc ovPipePending(OvHpipe h, size_t *count);
 
 /* Client side. Opens the pipe for writing. OV_ERROR_FILE_NOT_FOUND when
- * there is no pipe of that name, OV_ERROR_BROKEN_PIPE when nobody serves it,
+ * there is no pipe of that name or its server has gone,
  * OV_ERROR_INVALID_NAME for a refused name. */
 OvRc ovPipeOpen(const char *name, OvHpipe *out);
 
@@ -79,7 +80,7 @@ OvRc ovPipeWriteFile(OvHpipe h, int fd, uint64_t *written);
  * a pipe (a file) it commits the written data to the file instead. */
 OvRc ovPipeFlush(OvHpipe h);
 
-/* Closes either kind of handle. */
+/* Closes either kind of handle; the server's close ends the pipe. */
 OvRc ovPipeClose(OvHpipe h);
 
 #ifdef __cplusplus

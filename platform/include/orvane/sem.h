@@ -1,6 +1,7 @@
 // Named event and mutex semaphores, shared between processes.
 //
-// Each semaphore is a small shared-memory file in the runtime directory. An
+// Each semaphore is a small shared-memory file in the runtime directory,
+// living while some live process has it open (names.h: lifetime). An
 // event is a pair of shared counters waited on with a futex word, so no
 // user's death at any point stops the others; a mutex is a process-shared
 // robust mutex: when a holder dies, the next request or query reports
@@ -21,8 +22,10 @@ extern "C" {
 typedef uint32_t OvHsem;
 
 /* Event semaphores: a posted/reset state with a count of posts since the last
- * reset. Create fails with OV_ERROR_DUPLICATE_NAME when the name exists;
- * open fails with OV_ERROR_FILE_NOT_FOUND when it does not. */
+ * reset. Create fails with OV_ERROR_DUPLICATE_NAME while a live process has
+ * the name open (a name whose users all died gets a fresh object); open
+ * fails with OV_ERROR_FILE_NOT_FOUND when there is none or all its users
+ * died. */
 OvRc ovEventCreate(const char *name, int initiallyPosted, OvHsem *out);
 OvRc ovEventOpen(const char *name, OvHsem *out);
 /* Posts; OV_ERROR_ALREADY_POSTED is returned (and the count still grows) when
@@ -37,13 +40,15 @@ OvRc ovEventWait(OvHsem h, int64_t timeoutMs);
 OvRc ovEventReset(OvHsem h, uint32_t *count);
 /* Current post count (0 when reset). */
 OvRc ovEventQuery(OvHsem h, uint32_t *count);
-/* Closes the handle; the object remains while any creator has not removed it. */
+/* Closes the handle; the last user's close ends the object. */
 OvRc ovEventClose(OvHsem h);
-/* Removes the named object from the runtime directory (owner's shutdown). */
+/* Takes the name away whoever uses it (owner's shutdown); open handles go
+ * on working. OV_ERROR_FILE_NOT_FOUND when there is none. */
 OvRc ovEventRemove(const char *name);
 
-/* Mutex semaphores. Ownership belongs to the requesting thread; its nested
- * requests count, and each needs its release. */
+/* Mutex semaphores, named, made, opened, closed and removed like events.
+ * Ownership belongs to the requesting thread; its nested requests count,
+ * and each needs its release. */
 OvRc ovMutexCreate(const char *name, int initiallyOwned, OvHsem *out);
 OvRc ovMutexOpen(const char *name, OvHsem *out);
 /* OV_ERROR_TIMEOUT, or OV_ERROR_OWNER_DIED when the last holder died (the
