@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "ovtest.h"
@@ -394,10 +393,10 @@ TEST_F(PackageTest, EveryProgramHasAManualPage) {
 TEST_F(PackageTest, ManualPagesShareOneTitleLineForm) {
     const std::map<std::string, std::string> manual = {
         {"1", "User Commands"}, {"3", "Library Functions"}, {"8", "System Administration"}};
-    const std::regex form("\\.TH [^ \"]+ ([0-9]) \"[^\"]+\" \"Orvane network kit\" \"([^\"]+)\"");
     int pages = 0;
     for (const auto &dir : fs::directory_iterator(inTree("usr/share/man"))) {
         std::string section = dir.path().filename().string().substr(3);  // man1 -> 1
+        ASSERT_EQ(manual.count(section), 1u) << "no manual title known for section " << section;
         for (const auto &e : fs::directory_iterator(dir.path())) {
             ++pages;
             std::string name = e.path().filename().string();
@@ -405,13 +404,20 @@ TEST_F(PackageTest, ManualPagesShareOneTitleLineForm) {
             EXPECT_TRUE(name.ends_with("." + section + ".gz")) << "not ." << section << ".gz";
             std::istringstream in(ovRun({"zcat", e.path().string()}).out);
             std::string line;
-            while (std::getline(in, line) && line.rfind(".TH", 0) != 0) {
+            while (std::getline(in, line) && line.rfind(".TH ", 0) != 0) {
             }
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, form)) << "title line: " << line;
-            EXPECT_EQ(m[1].str(), section) << line;
-            ASSERT_EQ(manual.count(section), 1u) << "no manual title known for section " << section;
-            EXPECT_EQ(m[2].str(), manual.at(section)) << line;
+            // The line as it must be, from its own name and date.
+            std::istringstream words(line);
+            std::string th, title, date;
+            words >> th >> title;
+            size_t open = line.find('"');
+            size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            if (close != std::string::npos) {
+                date = line.substr(open + 1, close - open - 1);
+            }
+            EXPECT_NE(date, "") << line;
+            EXPECT_EQ(line, ".TH " + title + " " + section + " \"" + date + "\" \"Orvane network kit\" \"" +
+                                manual.at(section) + "\"");
         }
     }
     EXPECT_GT(pages, 10);
