@@ -1,73 +1,37 @@
-# The kit's layers, checked on the build's own link graph: a target of an
-# area may link targets, and take include directories, only from the areas
-# its layer lists (docs/architecture.md draws the same picture). Tests,
-# benchmarks and fuzz targets may use everything.
-set(OV_LAYER_platform platform)
-set(OV_LAYER_slip slip platform)
-set(OV_LAYER_snmp snmp platform)
-set(OV_LAYER_print print platform)
-set(OV_LAYER_desktop desktop platform)
-set(OV_LAYER_peers peers slip snmp print platform)
+# The kit's layers and who may use whom (docs/architecture.md draws the same
+# picture), checked at the end of the configure step on what the build
+# itself says. A target "uses" whatever it links, takes include directories
+# or -I options from, compiles as a source, or names inside a generator
+# expression in any of those ($<BUILD_INTERFACE:...>, $<LINK_LIBRARY:...>,
+# $<TARGET_OBJECTS:...> and the like are looked through to the targets and
+# paths inside them), and every file its sources #include, followed through
+# the tree's headers. Each such use must lie in the target's own layer or in
+# one its row lists; a break stops the configure step naming the target or
+# the file.
+#
+# The table, one row per layer. A layer is the directory its row names with
+# everything below it that no other row claims (DIRS adds directories that
+# belong to it too). USES lists what it may use besides itself: a layer, a
+# directory standing for every layer below it ("platform" is each of the
+# platform/ layers), or "*" for anything. A target of a checked kind in a
+# directory that no row claims stops the configure step as well: a new
+# layer gets its row here. The checking itself is in cmake/LayerCheck.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/LayerCheck.cmake)
 
-# Area of a path inside the source tree (its first component), or "" outside.
-function(_ov_area_of path out)
-  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${path})
-  if(_rel MATCHES "^\\.\\." OR IS_ABSOLUTE "${_rel}")
-    set(${out} "" PARENT_SCOPE)
-    return()
-  endif()
-  string(REGEX REPLACE "/.*" "" _area "${_rel}")
-  set(${out} ${_area} PARENT_SCOPE)
-endfunction()
-
-function(_ov_collect_targets dir out)
-  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(_sub ${_subdirs})
-    _ov_collect_targets(${_sub} _more)
-    list(APPEND _targets ${_more})
-  endforeach()
-  set(${out} ${_targets} PARENT_SCOPE)
-endfunction()
-
-function(ov_check_layers)
-  _ov_collect_targets(${CMAKE_SOURCE_DIR} _all)
-  set(_faults "")
-  foreach(_t ${_all})
-    get_target_property(_dir ${_t} SOURCE_DIR)
-    _ov_area_of(${_dir} _area)
-    if(NOT DEFINED OV_LAYER_${_area})
-      continue()
-    endif()
-    set(_allowed ${OV_LAYER_${_area}})
-    get_target_property(_libs ${_t} LINK_LIBRARIES)
-    get_target_property(_ilibs ${_t} INTERFACE_LINK_LIBRARIES)
-    foreach(_lib ${_libs} ${_ilibs})
-      if(_lib MATCHES "^\\$<|^::@" OR NOT TARGET ${_lib})
-        continue()
-      endif()
-      get_target_property(_imported ${_lib} IMPORTED)
-      if(_imported)
-        continue()
-      endif()
-      get_target_property(_libdir ${_lib} SOURCE_DIR)
-      _ov_area_of(${_libdir} _libarea)
-      if(NOT _libarea IN_LIST _allowed)
-        string(APPEND _faults "\n  ${_t} (${_area}) links ${_lib} (${_libarea})")
-      endif()
-    endforeach()
-    get_target_property(_incs ${_t} INCLUDE_DIRECTORIES)
-    foreach(_inc ${_incs})
-      if(_inc MATCHES "^\\$<" OR NOT IS_ABSOLUTE "${_inc}")
-        continue()
-      endif()
-      _ov_area_of(${_inc} _incarea)
-      if(NOT _incarea STREQUAL "" AND NOT _incarea IN_LIST _allowed)
-        string(APPEND _faults "\n  ${_t} (${_area}) includes ${_inc} (${_incarea})")
-      endif()
-    endforeach()
-  endforeach()
-  if(_faults)
-    message(FATAL_ERROR "layer rule broken (see cmake/Layers.cmake):${_faults}")
-  endif()
-endfunction()
+ov_layer(platform/core       DIRS platform/include)  # the public headers live with core
+ov_layer(platform/ber        USES platform/core)
+ov_layer(platform/net        USES platform/core)
+ov_layer(platform/pipe       USES platform/core)
+ov_layer(platform/profile    USES platform/core)
+ov_layer(platform/serial     USES platform/core)
+ov_layer(platform/window     USES platform/core)
+ov_layer(platform/window/x11 USES platform/window platform/core)
+ov_layer(platform/spooler    USES platform/pipe platform/profile platform/window platform/core)
+ov_layer(slip                USES platform)
+ov_layer(snmp                USES platform)
+ov_layer(print               USES platform)
+ov_layer(desktop             USES platform)
+ov_layer(peers               USES slip snmp print platform)
+ov_layer(tests               USES *)
+ov_layer(bench               USES *)
+ov_layer(fuzz                USES *)

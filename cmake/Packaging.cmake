@@ -35,7 +35,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "network utilities of the Orvane kit, made
 set(CPACK_PACKAGE_DESCRIPTION
   "The kit's SLIP line tools (confview, linetalk, portkeep), the SNMP manager\n"
   "mibscan and DPI subagent library, the LPD print port driver with the\n"
-  "spooler command, the desktop terminal object classes with the dkshell\n"
+  "orvane-spooler command, the desktop terminal object classes with the dkshell\n"
   "command, the platform libraries they run on, and the daemons they talk\n"
   "to (reqrelayd, jobrelayd, slipd) with systemd units.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
@@ -53,6 +53,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvane.example.org/kit")
 # libraries are in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+# The terminal clients the launchers start: telnet (HOSTTERM.EXE, and in an
+# xterm HOSTTERMW.EXE), c3270 (BLOCKTERM.EXE) or x3270 (BLOCKTERMW.EXE).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "telnet, c3270 | x3270, xterm")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries sit in /usr/lib: the dynamic linker's cache is renewed once

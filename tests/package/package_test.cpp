@@ -22,13 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the package was made into once for every test of the program.
+// The package as made for the tests: by the CTest fixture (this program run
+// with --make-package DIR, the cases then told DIR by OV_PACKAGE_DIR), or by
+// the program itself into a scratch directory when run on its own.
 struct Built {
     bool tried = false;
-    std::string dir;      // scratch directory holding all below
-    std::string deb;      // the package file
-    std::string root;     // its unpacked tree
-    std::string failure;  // why it could not be made ("" when made)
+    bool own = false;     // made by this process into a scratch directory
+    std::string dir;      // directory holding all below
+    std::string deb;      // the package file (out/*.deb)
+    std::string root;     // its unpacked tree (root/)
+    std::string failure;  // why it could not be had ("" when it is there)
 };
 Built g_pkg;
 
@@ -36,37 +39,59 @@ bool haveTool(const char *name) {
     return ovRun({"sh", "-c", std::string("command -v ") + name}).exitCode == 0;
 }
 
+// The package file cpack made in dir/out ("" when there is none).
+std::string debIn(const std::string &dir) {
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(dir + "/out", ec)) {
+        if (e.path().extension() == ".deb") {
+            return e.path().string();
+        }
+    }
+    return "";
+}
+
+// Makes the package of this build into dir/out and unpacks it into dir/root;
+// the failure, or "".
+std::string makePackage(const std::string &dir) {
+    OvRunResult r = ovRun({"cpack", "--config", std::string(OV_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB",
+                           "-B", dir + "/out"},
+                          "", {}, 280);
+    if (r.exitCode != 0) {
+        return "cpack failed: " + r.out + r.err;
+    }
+    std::string deb = debIn(dir);
+    if (deb.empty()) {
+        return "cpack made no .deb: " + r.out;
+    }
+    r = ovRun({"dpkg-deb", "-x", deb, dir + "/root"});
+    return r.exitCode == 0 ? "" : "dpkg-deb -x failed: " + r.err;
+}
+
 void buildPackage() {
     if (g_pkg.tried) {
         return;
     }
     g_pkg.tried = true;
-    char tmpl[] = "/tmp/ovpkg-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        g_pkg.failure = "no scratch directory";
-        return;
-    }
-    g_pkg.dir = tmpl;
-    OvRunResult r = ovRun({"cpack", "--config", std::string(OV_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB",
-                           "-B", g_pkg.dir + "/out"},
-                          "", {}, 280);
-    if (r.exitCode != 0) {
-        g_pkg.failure = "cpack failed: " + r.out + r.err;
-        return;
-    }
-    for (const auto &e : fs::directory_iterator(g_pkg.dir + "/out")) {
-        if (e.path().extension() == ".deb") {
-            g_pkg.deb = e.path().string();
+    const char *shared = getenv("OV_PACKAGE_DIR");
+    if (shared != nullptr && shared[0] != '\0') {
+        g_pkg.dir = shared;
+    } else {
+        char tmpl[] = "/tmp/ovpkg-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) {
+            g_pkg.failure = "no scratch directory";
+            return;
+        }
+        g_pkg.dir = tmpl;
+        g_pkg.own = true;
+        g_pkg.failure = makePackage(g_pkg.dir);
+        if (!g_pkg.failure.empty()) {
+            return;
         }
     }
-    if (g_pkg.deb.empty()) {
-        g_pkg.failure = "cpack made no .deb: " + r.out;
-        return;
-    }
+    g_pkg.deb = debIn(g_pkg.dir);
     g_pkg.root = g_pkg.dir + "/root";
-    r = ovRun({"dpkg-deb", "-x", g_pkg.deb, g_pkg.root});
-    if (r.exitCode != 0) {
-        g_pkg.failure = "dpkg-deb -x failed: " + r.err;
+    if (g_pkg.deb.empty() || !fs::is_directory(g_pkg.root)) {
+        g_pkg.failure = "no package made in " + g_pkg.dir + " (the package_test_make fixture makes it)";
     }
 }
 
@@ -176,17 +201,22 @@ protected:
         ASSERT_EQ(g_pkg.failure, "");
     }
     static void TearDownTestSuite() {
-        if (!g_pkg.dir.empty() && getenv("OVTEST_KEEP") == nullptr) {
+        if (g_pkg.own && getenv("OVTEST_KEEP") == nullptr) {
             std::error_code ec;
             fs::remove_all(g_pkg.dir, ec);
         }
     }
     std::string inTree(const std::string &rel) const { return g_pkg.root + "/" + rel; }
     std::string unitDir() const { return inTree("usr/lib/systemd/system"); }
-    // A path of the installed system as it is in the unpacked tree.
+    // A path of the installed system as a test sees it: /usr from the
+    // unpacked tree (shared by the tests, which only read it), /etc from the
+    // test's own scratch directory.
     std::string mapped(const std::string &p) const {
-        if (p.rfind("/usr/", 0) == 0 || p.rfind("/etc/", 0) == 0) {
+        if (p.rfind("/usr/", 0) == 0) {
             return g_pkg.root + p;
+        }
+        if (p.rfind("/etc/", 0) == 0) {
+            return path("sysroot") + p;
         }
         return p;
     }
@@ -199,8 +229,8 @@ protected:
 };
 
 TEST_F(PackageTest, ControlDataNamesThePackageAndItsDependencies) {
-    OvRunResult r = ovRun({"dpkg-deb", "-f", g_pkg.deb, "Package", "Architecture", "Depends", "Maintainer",
-                           "Section", "Description"});
+    OvRunResult r = ovRun({"dpkg-deb", "-f", g_pkg.deb, "Package", "Architecture", "Depends", "Recommends",
+                           "Maintainer", "Section", "Description"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Package: orvane-kit"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Maintainer: "), std::string::npos) << r.out;
@@ -209,6 +239,9 @@ TEST_F(PackageTest, ControlDataNamesThePackageAndItsDependencies) {
     for (const char *dep : {"libc6", "libstdc++6", "libsqlite3-0", "libfltk1.3", "libx11-6"}) {
         EXPECT_NE(r.out.find(dep), std::string::npos) << dep << " missing from\n" << r.out;
     }
+    // The programs the launchers start: telnet (HOSTTERM.EXE), c3270 or
+    // x3270 (BLOCKTERM.EXE, BLOCKTERMW.EXE) and xterm (HOSTTERMW.EXE).
+    EXPECT_NE(r.out.find("\nRecommends: telnet, c3270 | x3270, xterm\n"), std::string::npos) << r.out;
     r = ovRun({"dpkg-deb", "-I", g_pkg.deb});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("triggers"), std::string::npos) << "no ldconfig trigger\n" << r.out;
@@ -229,6 +262,10 @@ TEST_F(PackageTest, ContentsLieBelowUsrWithEveryPart) {
     for (const std::string &p : paths) {
         EXPECT_TRUE(p == "./" || p.rfind("./usr/", 0) == 0) << "outside /usr: " << p;
         EXPECT_EQ(p.find("/usr/local"), std::string::npos) << p;
+        // The kit's headers keep to a directory of their own.
+        if (p.rfind("./usr/include/", 0) == 0 && p != "./usr/include/") {
+            EXPECT_EQ(p.rfind("./usr/include/orvane/", 0), 0u) << "header outside /usr/include/orvane: " << p;
+        }
     }
     const char *const want[] = {
         // programs and daemons
@@ -239,7 +276,8 @@ TEST_F(PackageTest, ContentsLieBelowUsrWithEveryPart) {
         // libraries and headers
         "usr/lib/libagentlib.so", "usr/lib/libspoolbridge.so", "usr/lib/libhostlink.so",
         "usr/lib/libblocklink.so", "usr/lib/liborvane_window.so", "usr/lib/liborvane_render_x11.so",
-        "usr/include/agentlib.h", "usr/include/orvane/spooler.h",
+        "usr/include/orvane/agentlib.h", "usr/include/orvane/hostlink.h", "usr/include/orvane/blocklink.h",
+        "usr/include/orvane/spooler.h", "usr/include/orvane/window.h", "usr/include/orvane/dkprogram.h",
         // manual pages, help libraries, samples, units, Debian's documents
         "usr/share/man/man1/confview.1.gz", "usr/share/man/man1/mibscan.1.gz", "usr/share/man/man8/jobrelayd.8.gz",
         "usr/share/orvane/SPOOLBRIDGE.HLP", "usr/share/orvane/HOSTLINK.HLP", "usr/share/orvane/BLOCKLINK.HLP",
@@ -251,6 +289,22 @@ TEST_F(PackageTest, ContentsLieBelowUsrWithEveryPart) {
     for (const char *w : want) {
         EXPECT_NE(std::find(paths.begin(), paths.end(), std::string("./") + w), paths.end()) << "missing " << w;
     }
+}
+
+// Each installed header compiles on its own against the installed headers
+// alone, as a program built on the kit includes it.
+TEST_F(PackageTest, InstalledHeadersCompileOnTheirOwn) {
+    OV_REQUIRE(haveTool("c++"), "c++ (g++)");
+    int headers = 0;
+    for (const auto &e : fs::directory_iterator(inTree("usr/include/orvane"))) {
+        ++headers;
+        std::string name = e.path().filename().string();
+        OvRunResult r = ovRun({"c++", "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-I", inTree("usr/include"),
+                               "-x", "c++", "-"},
+                              "#include <orvane/" + name + ">\n", {}, 60);
+        EXPECT_EQ(r.exitCode, 0) << name << ":\n" << r.err;
+    }
+    EXPECT_GT(headers, 10);
 }
 
 // Every program and library of the tree resolves the kit's libraries inside
@@ -333,6 +387,42 @@ TEST_F(PackageTest, EveryProgramHasAManualPage) {
     }
 }
 
+// Every manual page opens with one form of title line:
+// .TH NAME SECTION "DATE" "Orvane network kit" "MANUAL TITLE", the section
+// that of its directory and file name, the manual title that of the section.
+TEST_F(PackageTest, ManualPagesShareOneTitleLineForm) {
+    const std::map<std::string, std::string> manual = {
+        {"1", "User Commands"}, {"3", "Library Functions"}, {"8", "System Administration"}};
+    int pages = 0;
+    for (const auto &dir : fs::directory_iterator(inTree("usr/share/man"))) {
+        std::string section = dir.path().filename().string().substr(3);  // man1 -> 1
+        ASSERT_EQ(manual.count(section), 1u) << "no manual title known for section " << section;
+        for (const auto &e : fs::directory_iterator(dir.path())) {
+            ++pages;
+            std::string name = e.path().filename().string();
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(name.ends_with("." + section + ".gz")) << "not ." << section << ".gz";
+            std::istringstream in(ovRun({"zcat", e.path().string()}).out);
+            std::string line;
+            while (std::getline(in, line) && line.rfind(".TH ", 0) != 0) {
+            }
+            // The line as it must be, from its own name and date.
+            std::istringstream words(line);
+            std::string th, title, date;
+            words >> th >> title;
+            size_t open = line.find('"');
+            size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            if (close != std::string::npos) {
+                date = line.substr(open + 1, close - open - 1);
+            }
+            EXPECT_NE(date, "") << line;
+            EXPECT_EQ(line, ".TH " + title + " " + section + " \"" + date + "\" \"Orvane network kit\" \"" +
+                                manual.at(section) + "\"");
+        }
+    }
+    EXPECT_GT(pages, 10);
+}
+
 // The help libraries are found below the package's prefix: pressing F1 in
 // a dialog shows its panel, where a missing library would add a message box
 // the script has no section for.
@@ -386,8 +476,8 @@ const DaemonCase kDaemons[] = {
 TEST_F(PackageTest, EachDaemonRunsWithItsUnitsCommandLineAndStopsOnItsSignal) {
     // slipd's configuration, as an administrator would put it in /etc/orvane,
     // its COM ports on a pseudo-terminal.
-    fs::create_directories(inTree("etc/orvane"));
-    fs::copy_file(inTree("usr/share/orvane/slip.cfg"), inTree("etc/orvane/slip.cfg"),
+    fs::create_directories(mapped("/etc/orvane"));
+    fs::copy_file(inTree("usr/share/orvane/slip.cfg"), mapped("/etc/orvane/slip.cfg"),
                   fs::copy_options::overwrite_existing);
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -466,3 +556,20 @@ TEST_F(PackageTest, LintianFindsNoError) {
 }
 
 }  // namespace
+
+int main(int argc, char **argv) {
+    // The CTest fixture: the package made once for all the cases.
+    if (argc == 3 && strcmp(argv[1], "--make-package") == 0) {
+        std::error_code ec;
+        fs::remove_all(argv[2], ec);
+        fs::create_directories(argv[2]);
+        std::string failure = makePackage(argv[2]);
+        if (!failure.empty()) {
+            fprintf(stderr, "package_test: %s\n", failure.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
