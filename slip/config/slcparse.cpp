@@ -24,7 +24,7 @@ const SlcInterface kDefaultStart = {
 };
 
 struct Parse {
-    FILE *file;
+    SlcReader rd;
     const char *path;
     SlcInterface **list;
     SlcInterface def;              // the default record of this parse
@@ -44,7 +44,7 @@ void trace(const char *line) {
 }
 
 void nextToken(Parse &p) {
-    _slcGetToken(p.file, &p.tok, &p.line, &p.col);
+    _slcGetToken(&p.rd, &p.tok, &p.line, &p.col);
 }
 
 char *copyString(const char *s) {
@@ -158,7 +158,7 @@ int reportSetResult(Parse &p, int rc) {
 // The file ended where a "}" (or a statement) was due. A read error is named
 // as such rather than taken for the end of the file.
 int reportEnd(Parse &p, const char *fmt, const char *arg) {
-    if (_slcReadFailed()) {
+    if (p.rd.readError) {
         _slcError(p.path, p.line, p.col, "Error reading file");
     } else {
         _slcError(p.path, p.line, p.col, fmt, arg);
@@ -232,7 +232,7 @@ int parseStatements(Parse &p) {
     for (;;) {
         nextToken(p);
         if (p.tok.type == SLC_TOK_EOF) {
-            if (_slcReadFailed()) {
+            if (p.rd.readError) {
                 _slcError(p.path, p.line, p.col, "Error reading file");
                 return 1;
             }
@@ -266,13 +266,11 @@ int parseStatements(Parse &p) {
 
 extern "C" int _slcParseOpen(FILE *file, const char *path, SlcInterface **list) {
     Parse p = {};
-    p.file = file;
     p.path = path;
     p.list = list;
     p.def = kDefaultStart;
-    _slcGetChar(nullptr, 0, nullptr, nullptr);
     int rc;
-    if (_slcPrime(file) != 0) {
+    if (_slcReaderStart(&p.rd, file) != 0) {
         // Opened but not readable at all, such as a directory.
         trace("[slcParse] Can't open file\n");
         rc = 1;
