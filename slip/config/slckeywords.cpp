@@ -40,24 +40,20 @@ static int lower(unsigned char c) {
 
 // Stops at the first difference; the keyword's end is checked before each
 // of its characters, so a text holding a NUL never matches.
-static inline bool sameWord(const SlcToken *tok, const char *word) {
+extern "C" int slcWordIs(const SlcToken *tok, const char *word) {
     for (int i = 0; i < tok->length; i++) {
         if (word[i] == '\0' || lower(static_cast<unsigned char>(tok->text[i])) != word[i]) {
-            return false;
+            return 0;
         }
     }
     return word[tok->length] == '\0';
-}
-
-extern "C" int slcWordIs(const SlcToken *tok, const char *word) {
-    return sameWord(tok, word) ? 1 : 0;
 }
 
 // The first character, checked on its own, rules out most entries.
 extern "C" int _slcFindKeyword(const SlcToken *tok, const SlcKeyword *table) {
     const int first = lower(static_cast<unsigned char>(tok->text[0]));
     for (int i = 0; table[i].id != SLC_KEY_END || table[i].keyword[0] != '\0'; i++) {
-        if (table[i].keyword[0] == first && sameWord(tok, table[i].keyword)) {
+        if (table[i].keyword[0] == first && slcWordIs(tok, table[i].keyword)) {
             return i;
         }
     }

@@ -84,13 +84,7 @@ extern const SlcKeyword slcCommandTable[];
 extern const SlcKeyword slcParmTable[];
 
 /* Results of _slcSetParm. */
-enum {
-    SLC_SET_OK = 0,
-    SLC_SET_INVALID = 1,
-    SLC_SET_RANGE = 2,
-    SLC_SET_NOMEM = 3,
-    SLC_SET_UNKNOWN = 4
-};
+enum { SLC_SET_OK = 0, SLC_SET_INVALID = 1, SLC_SET_RANGE = 2, SLC_SET_NOMEM = 3, SLC_SET_UNKNOWN = 4 };
 
 /* The reader's state for one parse, owned by the caller. */
 typedef struct SlcReader {
@@ -144,12 +138,9 @@ extern void *(*slcAlloc)(size_t size);
 extern FILE *slcReportStream;
 
 /* Writes the two-line report of an error at `line`, `col` (0: not known) in
- * the file `path`. */
-void _slcError(const char *path, int line, int col, const char *fmt, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 4, 5)))
-#endif
-    ;
+ * the file `path`. Returns 1, the result of a parse that failed. */
+int _slcError(const char *path, int line, int col, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
 
 /* slcParse on a file that is already open: steps after the opening. `path`
  * is only named in reports. Does not close `file`. */

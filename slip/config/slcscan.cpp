@@ -1,11 +1,11 @@
 // Characters and tokens of a SLIP configuration file.
 //
-// The reader follows the format's rules as written: a physical line is read
-// in pieces of at most 511 characters into the line buffer, each piece is cut
-// at its first "#" or line end, which becomes a blank, and after a "#" the
-// line's further pieces are dropped. Characters are then taken one at a time;
-// in plain mode a run of white space is one blank. The tokenizer decides by
-// the kind of each character.
+// The reader follows the format's rules as written: a physical line is taken
+// from the file's blocks in pieces of at most 511 characters into the line
+// buffer, each piece is cut at its first "#" or line end, which becomes a
+// blank, and after a "#" the line's further pieces are dropped. Characters
+// are then taken one at a time; in plain mode a run of white space is one
+// blank. The tokenizer decides by the kind of each character.
 #include <string.h>
 
 #include <algorithm>
@@ -43,30 +43,31 @@ int takePiece(SlcReader *rd) {
     int n = 0;
     while (n < SLC_PIECE_MAX) {
         if (rd->blockPos == rd->blockLen) {
-            const size_t got = fread(rd->block, 1, sizeof rd->block, rd->file);
-            if (got == 0) {
+            rd->blockLen = static_cast<int>(fread(rd->block, 1, sizeof rd->block, rd->file));
+            rd->blockPos = 0;
+            if (rd->blockLen == 0) {
                 rd->readError = ferror(rd->file) != 0;
                 break;
             }
-            rd->blockLen = static_cast<int>(got);
-            rd->blockPos = 0;
         }
-        const unsigned char *from = rd->block + rd->blockPos;
-        const int room = std::min(SLC_PIECE_MAX - n, rd->blockLen - rd->blockPos);
-        const void *end = memchr(from, '\n', static_cast<size_t>(room));
-        const int take = end ? static_cast<int>(static_cast<const unsigned char *>(end) - from) + 1 : room;
+        unsigned char *from = rd->block + rd->blockPos;
+        int take = std::min(SLC_PIECE_MAX - n, rd->blockLen - rd->blockPos);
+        unsigned char *lineEnd = static_cast<unsigned char *>(memchr(from, '\n', static_cast<size_t>(take)));
+        if (lineEnd) {
+            take = static_cast<int>(lineEnd - from) + 1;
+        }
         memcpy(rd->line + n, from, static_cast<size_t>(take));
         n += take;
         rd->blockPos += take;
-        if (end) {
+        if (lineEnd) {
             break;
         }
     }
     return n;
 }
 
-// Reads the next piece that holds text and cuts it at its first "#" or line
-// end, which becomes a blank; false at the end of the file.
+// Reads the next piece that holds text and cuts it right after its first
+// "#" or line end, which becomes a blank; false at the end of the file.
 bool readPiece(SlcReader *rd) {
     for (;;) {
         const int n = takePiece(rd);
@@ -82,18 +83,16 @@ bool readPiece(SlcReader *rd) {
             rd->comment = !rd->ended;
             continue;
         }
-        const void *hash = memchr(rd->line, '#', static_cast<size_t>(n));
-        int cut = hash ? static_cast<int>(static_cast<const unsigned char *>(hash) - rd->line) : -1;
-        if (cut < 0 && rd->line[n - 1] == '\n') {
-            cut = n - 1;
+        unsigned char *cut = static_cast<unsigned char *>(memchr(rd->line, '#', static_cast<size_t>(n)));
+        rd->comment = cut && !rd->ended;
+        if (cut == nullptr && rd->line[n - 1] == '\n') {
+            cut = rd->line + n - 1;
         }
-        rd->comment = hash && !rd->ended;
-        rd->len = n;
+        if (cut) {
+            *cut = ' ';
+        }
+        rd->len = cut ? static_cast<int>(cut - rd->line) + 1 : n;
         rd->pos = 0;
-        if (cut >= 0) {
-            rd->line[cut] = ' ';
-            rd->len = cut + 1;
-        }
         return true;
     }
 }
@@ -143,7 +142,8 @@ int delimiterType(int c) {
     return c == '{' ? SLC_TOK_OPEN : c == '}' ? SLC_TOK_CLOSE : SLC_TOK_EQUALS;
 }
 
-// The token's type by the rules, in their order; -1 while it goes on.
+// Takes character c (-1: the end of the file) into the token by the first
+// rule that fits. Returns the token's type when c ends it, else -1.
 inline int step(SlcReader *rd, char *text, int &n, bool &quoted, bool &escaped, int c) {
     if (escaped) {
         if (c < 0 || n == SLC_TOKEN_MAX) {
@@ -196,12 +196,8 @@ inline int step(SlcReader *rd, char *text, int &n, bool &quoted, bool &escaped, 
 extern "C" int _slcReaderStart(SlcReader *rd, FILE *file) {
     *rd = SlcReader{};
     rd->file = file;
-    const int c = getc(file);
-    if (c == EOF) {
-        return ferror(file) ? 1 : 0;
-    }
-    ungetc(c, file);
-    return 0;
+    rd->blockLen = static_cast<int>(fread(rd->block, 1, sizeof rd->block, file));
+    return rd->blockLen == 0 && ferror(file) ? 1 : 0;
 }
 
 extern "C" int _slcGetChar(SlcReader *rd, int plain, int *line, int *col) {
