@@ -97,6 +97,7 @@ bool readPiece(SlcReader *rd) {
     }
 }
 
+// The next character, as _slcGetChar gives it.
 inline int nextChar(SlcReader *rd, int plain, int *line, int *col) {
     if (rd->pos >= rd->len && !readPiece(rd)) {
         return -1;
