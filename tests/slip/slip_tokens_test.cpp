@@ -188,9 +188,9 @@ TEST(SlipTokens, LineOfMegabytes) {
     EXPECT_EQ(tokens(big), (std::vector<Tok>{{W, "w", 1, 3000001}, {W, "v", 2, 1}, {END, "", 2, 1}}));
 }
 
-// The reader takes the file in blocks. Behind n line ends every
-// token is the same, n lines further down, wherever the end of the first
-// block falls in it: inside a word, a blank run, a quoted string, a comment,
+// The reader takes the file in blocks of SLC_READ_BLOCK octets (65536 is a
+// multiple). Behind n line ends every token is the same, n lines further
+// down, wherever the end of a block falls in it: inside a word, a blank run, a quoted string, a comment,
 // right after a backslash or a quote.
 TEST(SlipTokens, TokensAcrossTheEndOfAnInputBlock) {
     const std::string samples[] = {
@@ -204,6 +204,7 @@ TEST(SlipTokens, TokensAcrossTheEndOfAnInputBlock) {
         "\"open to the end",
         "ends in a backslash\\",
     };
+    static_assert(65536 % SLC_READ_BLOCK == 0, "the padding ends where a block does");
     for (const std::string &sample : samples) {
         const std::vector<Tok> plain = tokens(sample);
         for (size_t at = 0; at <= 24; at++) {
