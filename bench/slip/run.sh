@@ -2,8 +2,10 @@
 # Times the SLIP configuration parser against `wc -l` on a large generated
 # configuration (comments, long lines, many default blocks, quoted values),
 # prints the ratio, and the parser's peak memory at two file sizes to show
-# that it does not grow with the file. Then times it per token on a file of
-# short tokens only.
+# that it does not grow with the file. Then times it on a file of short
+# tokens only (DENSE_MB megabytes, default 100) against minscan.c, the least
+# a scanner of the same grammar does, and prints the CPU ratio (goal: within
+# 2) and the peak memory at two sizes of that file.
 # Usage: bench/slip/run.sh [build-dir] [megabytes] [other-build-dir]
 #        (defaults: build, 40). With another build, its confview is timed
 #        in the same runs, alternating, on both files, and the two compared.
@@ -113,20 +115,30 @@ echo "confview: ${w_parse} ms wall, ${c_parse} ms cpu   wc -l: ${w_wc} ms wall, 
 awk -v a="$w_parse" -v b="$w_wc" -v c="$c_parse" -v d="$c_wc" -v size="$size" 'BEGIN {
   if (b < 1) b = 1
   if (d < 1) d = 1
-  printf "ratio confview / wc -l: %.2f wall, %.2f cpu (goal: within 3)\n", a / b, c / d
+  printf "ratio confview / wc -l: %.2f wall, %.2f cpu\n", a / b, c / d
   printf "confview throughput: %.0f MB/s\n", size / 1048576 / (a > 0 ? a / 1000 : 0.001)
 }'
 echo "confview peak RSS: $(peak_kb "$confview" "$work/small.cfg") kB at ${small} MB," \
      "$(peak_kb "$confview" "$work/big.cfg") kB at ${mb} MB"
 
-dense_tokens=$(generate_dense "$mb" "$work/dense.cfg" 2>&1)
+dense_mb=${DENSE_MB:-100}
+dense_tokens=$(generate_dense "$dense_mb" "$work/dense.cfg" 2>&1)
 "$confview" "$work/dense.cfg" | grep -q "Name = sl0" || { echo "dense file did not parse" >&2; exit 1; }
+cc -O2 -o "$work/minscan" "$top/bench/slip/minscan.c" || { echo "cannot build minscan.c" >&2; exit 1; }
 per_token() {   # ms, tokens -> ns per token
   awk -v ms="$1" -v n="$2" 'BEGIN { printf "%.1f", ms * 1e6 / n }'
 }
 if [ -z "$other" ]; then
-  read -r w_d c_d w_wc c_wc <<< "$(best_pair "$confview" "wc -l" "$work/dense.cfg")"
-  echo "dense file: $dense_tokens tokens; confview ${c_d} ms cpu, $(per_token "$c_d" "$dense_tokens") ns per token"
+  read -r w_d c_d w_m c_m <<< "$(best_pair "$confview" "$work/minscan" "$work/dense.cfg")"
+  echo "dense file: ${dense_mb} MB, $dense_tokens tokens; confview ${c_d} ms cpu," \
+       "$(per_token "$c_d" "$dense_tokens") ns per token; minscan ${c_m} ms cpu"
+  awk -v a="$c_d" -v b="$c_m" 'BEGIN {
+    if (b < 1) b = 1
+    printf "ratio confview / minscan on the dense file: %.2f cpu (goal: within 2)\n", a / b
+  }'
+  generate_dense $(( dense_mb / 4 > 0 ? dense_mb / 4 : 1 )) "$work/dense_small.cfg" 2>/dev/null
+  echo "confview peak RSS on the dense file: $(peak_kb "$confview" "$work/dense_small.cfg") kB at" \
+       "$(( dense_mb / 4 > 0 ? dense_mb / 4 : 1 )) MB, $(peak_kb "$confview" "$work/dense.cfg") kB at ${dense_mb} MB"
   exit 0
 fi
 echo "compared with $other/bin/confview (same runs, alternating):"

@@ -3,14 +3,14 @@
 // result of 0 or 1 and records that hold only values their parameters allow.
 // Odd-sized inputs run with the trace on. Reports and traces go to /dev/null.
 //
-// The same bytes are also tokenized twice: by the tokenizer, which takes its
-// tokens straight from 64 KiB input blocks and cuts no pieces, and by a plain
+// The same bytes are also tokenized twice: by the tokenizer, which cuts its
+// pieces from input blocks of SLC_READ_BLOCK octets, and by a plain
 // character-at-a-time tokenizer over a reader of its own that follows the
 // rules to the letter (pieces of at most 511 characters read with getc,
 // comments cut from each, blank runs folded). Both must give the same tokens
 // at the same positions. Inputs whose first octet is a multiple of 16 are
-// compared once more behind a comment line long enough that the end of the
-// first input block falls on one of their first 16 characters.
+// compared once more behind a comment line long enough that the end of an
+// input block falls on one of their first 16 characters.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -188,7 +188,7 @@ struct Seen {
 };
 
 constexpr int kMaxTokens = 4096;
-Seen fastSeen[kMaxTokens];
+Seen readerSeen[kMaxTokens];
 
 FILE *open(char *buf, size_t size) {
     return size ? fmemopen(buf, size, "rb") : fopen("/dev/null", "rb");
@@ -199,12 +199,12 @@ void compareTokenizers(char *buf, size_t size) {
     if (f == nullptr) {
         return;
     }
-    _slcGetChar(nullptr, 0, nullptr, nullptr);
-    _slcPrime(f);
+    static SlcReader rd;
+    _slcReaderStart(&rd, f);
     int line = 0, col = 0, count = 0;
     for (; count < kMaxTokens; count++) {
-        Seen &s = fastSeen[count];
-        _slcGetToken(f, &s.tok, &line, &col);
+        Seen &s = readerSeen[count];
+        _slcGetToken(&rd, &s.tok, &line, &col);
         s.line = line;
         s.col = col;
         if (s.tok.type == SLC_TOK_EOF || s.tok.type == SLC_TOK_TOO_LONG) {
@@ -223,7 +223,7 @@ void compareTokenizers(char *buf, size_t size) {
     for (int i = 0; i < count; i++) {
         SlcToken t;
         refToken(f, &t, &line, &col);
-        const Seen &s = fastSeen[i];
+        const Seen &s = readerSeen[i];
         check(t.type == s.tok.type && t.length == s.tok.length && line == s.line && col == s.col);
         check(memcmp(t.text, s.tok.text, static_cast<size_t>(t.length) + 1) == 0);
     }
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // fmemopen wants a writable, non-empty buffer; an empty input reads as
     // an empty file.
     constexpr size_t kMaxInput = 1 << 20;
-    constexpr size_t kInputBlock = 64 * 1024;
+    constexpr size_t kInputBlock = 16 * SLC_READ_BLOCK;   // where an input block ends
     static char buf[kInputBlock + kMaxInput];
     if (size > kMaxInput) {
         return 0;

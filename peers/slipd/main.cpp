@@ -107,24 +107,26 @@ bool parseDelay(const char *s, long *out) {
     return true;
 }
 
-}  // namespace
+struct Options {
+    const char *config = nullptr;    // -f, else slip.cfg along ETC
+    const char *logPath = nullptr;   // -l, else standard error
+    long delayMs = 0;                // -s
+};
 
-int main(int argc, char **argv) {
-    const char *config = nullptr;
-    const char *logPath = nullptr;
-    long delayMs = 0;
+// Reads the command line into *o. Returns -1 to go on, else the exit code.
+int parseCommandLine(int argc, char **argv, Options *o) {
     ovCliHelpVersion(argc, argv, kProg, kUsage, 1);
     opterr = 0;
     int opt;
     while ((opt = getopt(argc, argv, ":f:s:l:")) != -1) {
         if (opt == 'f') {
-            config = optarg;
+            o->config = optarg;
         } else if (opt == 's') {
-            if (!parseDelay(optarg, &delayMs)) {
+            if (!parseDelay(optarg, &o->delayMs)) {
                 return ovCliUsageError(kProg, kUsage, "bad startup delay '%s'", optarg);
             }
         } else if (opt == 'l') {
-            logPath = optarg;
+            o->logPath = optarg;
         } else {
             return ovCliOptionError(kProg, kUsage, argv, opt);
         }
@@ -132,10 +134,98 @@ int main(int argc, char **argv) {
     if (optind != argc) {
         return ovCliUsageError(kProg, kUsage, "unexpected argument '%s'", argv[optind]);
     }
-    if (logPath != nullptr) {
-        g_log = fopen(logPath, "a");
+    return -1;
+}
+
+// The device of the configuration's first interface into port. False after
+// a failure has been written.
+bool findPort(const char *config, char *port, size_t portSize) {
+    char found[OV_MAX_PATH];
+    if (config == nullptr) {
+        OvRc rc = ovSearchEnvPath("ETC", "slip.cfg", found, sizeof found);
+        if (rc != OV_OK) {
+            fail("no slip.cfg along ETC: %s (%u)", ovErrorText(rc), static_cast<unsigned>(rc));
+            return false;
+        }
+        config = found;
+    }
+    SlcInterface *list = nullptr;
+    bool ok = slcParse(config, &list) == 0 && list != nullptr;
+    if (ok) {
+        snprintf(port, portSize, "%s", list->device);
+    } else {
+        fail("no interface in %s", config);
+    }
+    slcFree(&list);
+    return ok;
+}
+
+// Makes the four semaphores afresh, "monitor" last. False after a failure
+// has been written; none is left then.
+bool makeSemaphores(OvHsem sems[4]) {
+    for (int i = 0; i < 4; ++i) {
+        ovEventRemove(kAll[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        OvRc rc = ovEventCreate(kAll[i], 0, &sems[i]);
+        if (rc != OV_OK) {
+            for (int j = 0; j < i; ++j) {
+                ovEventClose(sems[j]);
+                ovEventRemove(kAll[j]);
+            }
+            fail("cannot create %s: %s (%u)", kAll[i], ovErrorText(rc), static_cast<unsigned>(rc));
+            return false;
+        }
+    }
+    return true;
+}
+
+void removeSemaphores(OvHsem sems[4]) {
+    for (int i = 0; i < 4; ++i) {
+        ovEventClose(sems[i]);
+        ovEventRemove(kAll[i]);
+    }
+}
+
+// Hands the port over until a stop: releases it on "pause" (then posts
+// "paused"), takes it back on "continue". *com is the port's handle, -1
+// while released.
+void serve(const OvHsem sems[4], const char *port, OvHfile *com) {
+    OvHsem pause = sems[0], paused = sems[1], cont = sems[2];
+    while (waitPosted(pause)) {
+        ovEventReset(pause, nullptr);
+        ovEventReset(cont, nullptr);  // a "continue" without a "pause" means nothing
+        if (*com >= 0) {
+            ovFileClose(*com);
+            *com = -1;
+        }
+        logLine("pause");
+        ovEventPost(paused);
+        if (!waitPosted(cont)) {
+            break;
+        }
+        ovEventReset(cont, nullptr);
+        ovEventReset(paused, nullptr);
+        OvRc rc = ovComOpen(port, com);
+        if (rc != OV_OK) {
+            logLine("error %u reopening %s", static_cast<unsigned>(rc), port);
+        }
+        logLine("continue");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    int rc = parseCommandLine(argc, argv, &o);
+    if (rc >= 0) {
+        return rc;
+    }
+    if (o.logPath != nullptr) {
+        g_log = fopen(o.logPath, "a");
         if (g_log == nullptr) {
-            fprintf(stderr, "%s: cannot open log %s: %s\n", kProg, logPath, strerror(errno));
+            fprintf(stderr, "%s: cannot open log %s: %s\n", kProg, o.logPath, strerror(errno));
             return 1;
         }
     }
@@ -148,87 +238,35 @@ int main(int argc, char **argv) {
         logLine("error: already running");
         return 1;
     }
-
-    char found[OV_MAX_PATH];
-    if (config == nullptr) {
-        OvRc rc = ovSearchEnvPath("ETC", "slip.cfg", found, sizeof found);
-        if (rc != OV_OK) {
-            daemonUnclaim(&claim);
-            return fail("no slip.cfg along ETC: %s (%u)", ovErrorText(rc), static_cast<unsigned>(rc));
-        }
-        config = found;
-    }
-    SlcInterface *list = nullptr;
-    if (slcParse(config, &list) != 0 || list == nullptr) {
-        slcFree(&list);
-        daemonUnclaim(&claim);
-        return fail("no interface in %s", config);
-    }
     char port[128];
-    snprintf(port, sizeof port, "%s", list->device);
-    slcFree(&list);
-
-    if (delayMs > 0) {
-        ovSleep(delayMs);
-    }
     OvHfile com = -1;
-    OvRc rc = ovComOpen(port, &com);
-    if (rc != OV_OK) {
-        logLine("error %u opening %s", static_cast<unsigned>(rc), port);
-    }
     OvHsem sems[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        ovEventRemove(kAll[i]);
+    if (!findPort(o.config, port, sizeof port)) {
+        daemonUnclaim(&claim);
+        return 1;
     }
-    for (int i = 0; i < 4; ++i) {
-        rc = ovEventCreate(kAll[i], 0, &sems[i]);
-        if (rc != OV_OK) {
-            for (int j = 0; j < i; ++j) {
-                ovEventClose(sems[j]);
-                ovEventRemove(kAll[j]);
-            }
-            if (com >= 0) {
-                ovFileClose(com);
-            }
-            daemonUnclaim(&claim);
-            return fail("cannot create %s: %s (%u)", kAll[i], ovErrorText(rc), static_cast<unsigned>(rc));
-        }
+    if (o.delayMs > 0) {
+        ovSleep(o.delayMs);
     }
-    OvHsem pause = sems[0], paused = sems[1], cont = sems[2];
-    logLine("ready %s", port);
-
-    while (waitPosted(pause)) {
-        ovEventReset(pause, nullptr);
-        ovEventReset(cont, nullptr);  // a "continue" without a "pause" means nothing
-        if (com >= 0) {
-            ovFileClose(com);
-            com = -1;
-        }
-        logLine("pause");
-        ovEventPost(paused);
-        if (!waitPosted(cont)) {
-            break;
-        }
-        ovEventReset(cont, nullptr);
-        ovEventReset(paused, nullptr);
-        rc = ovComOpen(port, &com);
-        if (rc != OV_OK) {
-            logLine("error %u reopening %s", static_cast<unsigned>(rc), port);
-        }
-        logLine("continue");
+    OvRc openRc = ovComOpen(port, &com);
+    if (openRc != OV_OK) {
+        logLine("error %u opening %s", static_cast<unsigned>(openRc), port);
     }
-
-    for (int i = 0; i < 4; ++i) {
-        ovEventClose(sems[i]);
-        ovEventRemove(kAll[i]);
+    rc = makeSemaphores(sems) ? 0 : 1;
+    if (rc == 0) {
+        logLine("ready %s", port);
+        serve(sems, port, &com);
+        removeSemaphores(sems);
     }
     if (com >= 0) {
         ovFileClose(com);
     }
     daemonUnclaim(&claim);
-    logLine("stop");
+    if (rc == 0) {
+        logLine("stop");
+    }
     if (g_log != nullptr) {
         fclose(g_log);
     }
-    return 0;
+    return rc;
 }

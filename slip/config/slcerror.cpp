@@ -8,7 +8,7 @@ extern "C" {
 FILE *slcReportStream = nullptr;
 }
 
-extern "C" void _slcError(const char *path, int line, int col, const char *fmt, ...) {
+extern "C" int _slcError(const char *path, int line, int col, const char *fmt, ...) {
     FILE *out = slcReportStream ? slcReportStream : stderr;
     // Trace lines and listings written so far come first when both streams
     // go to the same place. Written with stdio directly, so a path of any
@@ -34,4 +34,5 @@ extern "C" void _slcError(const char *path, int line, int col, const char *fmt, 
     vfprintf(out, fmt, ap);
     va_end(ap);
     fputc('\n', out);
+    return 1;
 }

@@ -24,7 +24,7 @@ const SlcInterface kDefaultStart = {
 };
 
 struct Parse {
-    FILE *file;
+    SlcReader rd;
     const char *path;
     SlcInterface **list;
     SlcInterface def;              // the default record of this parse
@@ -44,7 +44,7 @@ void trace(const char *line) {
 }
 
 void nextToken(Parse &p) {
-    _slcGetToken(p.file, &p.tok, &p.line, &p.col);
+    _slcGetToken(&p.rd, &p.tok, &p.line, &p.col);
 }
 
 char *copyString(const char *s) {
@@ -71,9 +71,7 @@ SlcInterface *newInterface(const SlcInterface &def, const char *name) {
         return nullptr;
     }
     *r = def;
-    r->device = nullptr;
-    r->attachcmd = nullptr;
-    r->attachparms = nullptr;
+    r->attachcmd = r->attachparms = nullptr;
     r->next = nullptr;
     memcpy(r->name, name, SLC_NAME_SIZE);
     char device[] = "com1";
@@ -106,8 +104,7 @@ int chooseRecord(Parse &p) {
         SlcInterface **tail = p.list;
         for (; *tail != nullptr; tail = &(*tail)->next) {
             if (strcmp((*tail)->name, name) == 0) {
-                _slcError(p.path, p.line, p.col, "Duplicate interface \"%s\"", name);
-                return 1;
+                return _slcError(p.path, p.line, p.col, "Duplicate interface \"%s\"", name);
             }
         }
         if (slcDebug) {
@@ -115,8 +112,7 @@ int chooseRecord(Parse &p) {
         }
         SlcInterface *r = newInterface(p.def, name);
         if (r == nullptr) {
-            _slcError(p.path, p.line, p.col, "Error allocating space for new interface");
-            return 1;
+            return _slcError(p.path, p.line, p.col, "Error allocating space for new interface");
         }
         *tail = r;
         p.current = r;
@@ -127,43 +123,34 @@ int chooseRecord(Parse &p) {
         trace("[slcParse] Processsing default interface\n");
         return 0;
     }
-    _slcError(p.path, p.line, p.col, "Invalid interface \"%s\" (use sl0 or 'default')", p.tok.text);
-    return 1;
+    return _slcError(p.path, p.line, p.col, "Invalid interface \"%s\" (use sl0 or 'default')", p.tok.text);
 }
 
 // Reports a result of _slcSetParm other than 0 for the current token.
 int reportSetResult(Parse &p, int rc) {
     switch (rc) {
     case SLC_SET_INVALID:
-        _slcError(p.path, p.line, p.col, "Invalid parameter value \"%s\"", p.tok.text);
-        break;
+        return _slcError(p.path, p.line, p.col, "Invalid parameter value \"%s\"", p.tok.text);
     case SLC_SET_RANGE:
-        _slcError(p.path, p.line, p.col, "Parameter value (%s) out of range (%d-%d)", p.tok.text,
-                  p.parm->min, p.parm->max);
-        break;
+        return _slcError(p.path, p.line, p.col, "Parameter value (%s) out of range (%d-%d)", p.tok.text,
+                         p.parm->min, p.parm->max);
     case SLC_SET_NOMEM:
-        _slcError(p.path, p.line, p.col, "Memory allocation failure while parsing parameter");
-        break;
+        return _slcError(p.path, p.line, p.col, "Memory allocation failure while parsing parameter");
     case SLC_SET_UNKNOWN:
-        _slcError(p.path, p.line, p.col, "Internal error - unknown parameter");
-        break;
+        return _slcError(p.path, p.line, p.col, "Internal error - unknown parameter");
     default:
-        _slcError(p.path, p.line, p.col, "Internal error - unknown result (%d) from _slcSetIntfParm",
-                  rc);
-        break;
+        return _slcError(p.path, p.line, p.col, "Internal error - unknown result (%d) from _slcSetIntfParm",
+                         rc);
     }
-    return 1;
 }
 
 // The file ended where a "}" (or a statement) was due. A read error is named
 // as such rather than taken for the end of the file.
 int reportEnd(Parse &p, const char *fmt, const char *arg) {
-    if (_slcReadFailed()) {
-        _slcError(p.path, p.line, p.col, "Error reading file");
-    } else {
-        _slcError(p.path, p.line, p.col, fmt, arg);
+    if (p.rd.readError) {
+        return _slcError(p.path, p.line, p.col, "Error reading file");
     }
-    return 1;
+    return _slcError(p.path, p.line, p.col, fmt, arg);
 }
 
 // Reads the tokens of one block up to its "}". Returns 1 after a report.
@@ -182,8 +169,7 @@ int readBlock(Parse &p) {
             } else {
                 int idx = _slcFindKeyword(&p.tok, slcParmTable);
                 if (idx < 0) {
-                    _slcError(p.path, p.line, p.col, "Invalid parameter \"%s\"", p.tok.text);
-                    return 1;
+                    return _slcError(p.path, p.line, p.col, "Invalid parameter \"%s\"", p.tok.text);
                 }
                 p.parm = &slcParmTable[idx];
                 p.takesValue = p.parm->kind != SLC_KIND_FLAG;
@@ -198,32 +184,27 @@ int readBlock(Parse &p) {
         case SLC_TOK_EQUALS:
             if (p.expectValue || p.parm == nullptr) {
                 // Also "=" before any parameter keyword of the parse.
-                _slcError(p.path, p.line, p.col, "Expecting parameter, read \"%s\"", p.tok.text);
-                return 1;
+                return _slcError(p.path, p.line, p.col, "Expecting parameter, read \"%s\"", p.tok.text);
             }
             if (!p.takesValue) {
-                _slcError(p.path, p.line, p.col, "Parameter \"%s\" does not require a value",
+                return _slcError(p.path, p.line, p.col, "Parameter \"%s\" does not require a value",
                           p.parm->keyword);
-                return 1;
             }
             p.expectValue = true;
             break;
         case SLC_TOK_CLOSE:
             if (p.expectValue) {
-                _slcError(p.path, p.line, p.col, "Expecting parameter value, read \"%s\"", p.tok.text);
-                return 1;
+                return _slcError(p.path, p.line, p.col, "Expecting parameter value, read \"%s\"", p.tok.text);
             }
             return 0;
         case SLC_TOK_EOF:
             return reportEnd(p, "Expecting }%s, got End-Of-File", orEquals);
         case SLC_TOK_NONE:
         case SLC_TOK_TOO_LONG:
-            _slcError(p.path, p.line, p.col, "Tokenize error %d (%s) while reading file.", p.tok.type,
+            return _slcError(p.path, p.line, p.col, "Tokenize error %d (%s) while reading file.", p.tok.type,
                       slcTokenErrorNames[p.tok.type]);
-            return 1;
         default:   // "{"
-            _slcError(p.path, p.line, p.col, "Expecting }%s, read \"%s\"", orEquals, p.tok.text);
-            return 1;
+            return _slcError(p.path, p.line, p.col, "Expecting }%s, read \"%s\"", orEquals, p.tok.text);
         }
     }
 }
@@ -232,29 +213,25 @@ int parseStatements(Parse &p) {
     for (;;) {
         nextToken(p);
         if (p.tok.type == SLC_TOK_EOF) {
-            if (_slcReadFailed()) {
-                _slcError(p.path, p.line, p.col, "Error reading file");
-                return 1;
+            if (p.rd.readError) {
+                return _slcError(p.path, p.line, p.col, "Error reading file");
             }
             trace("[slcParse] Got valid EOF\n");
             return 0;
         }
         if (p.tok.type != SLC_TOK_WORD || _slcFindKeyword(&p.tok, slcCommandTable) != 0) {
-            _slcError(p.path, p.line, p.col, "Invalid command encountered - \"%s\"", p.tok.text);
-            return 1;
+            return _slcError(p.path, p.line, p.col, "Invalid command encountered - \"%s\"", p.tok.text);
         }
         nextToken(p);
         if (p.tok.type != SLC_TOK_WORD) {
-            _slcError(p.path, p.line, p.col, "Missing interface name");
-            return 1;
+            return _slcError(p.path, p.line, p.col, "Missing interface name");
         }
         if (chooseRecord(p) != 0) {
             return 1;
         }
         nextToken(p);
         if (p.tok.type != SLC_TOK_OPEN) {
-            _slcError(p.path, p.line, p.col, "Expecting {, read \"%s\"", p.tok.text);
-            return 1;
+            return _slcError(p.path, p.line, p.col, "Expecting {, read \"%s\"", p.tok.text);
         }
         if (readBlock(p) != 0) {
             return 1;
@@ -266,18 +243,14 @@ int parseStatements(Parse &p) {
 
 extern "C" int _slcParseOpen(FILE *file, const char *path, SlcInterface **list) {
     Parse p = {};
-    p.file = file;
     p.path = path;
     p.list = list;
     p.def = kDefaultStart;
-    _slcGetChar(nullptr, 0, nullptr, nullptr);
-    int rc;
-    if (_slcPrime(file) != 0) {
-        // Opened but not readable at all, such as a directory.
-        trace("[slcParse] Can't open file\n");
-        rc = 1;
-    } else {
+    int rc = 1;
+    if (_slcReaderStart(&p.rd, file) == 0) {
         rc = parseStatements(p);
+    } else {   // opened but not readable at all, such as a directory
+        trace("[slcParse] Can't open file\n");
     }
     free(p.def.device);
     free(p.def.attachcmd);
@@ -304,11 +277,9 @@ extern "C" int slcParse(const char *path, SlcInterface **list) {
 
 extern "C" void slcFree(SlcInterface **list) {
     trace("[slcFree] Freeing interfaces\n");
-    SlcInterface *r = list ? *list : nullptr;
-    while (r != nullptr) {
-        SlcInterface *next = r->next;
+    for (SlcInterface *r = list ? *list : nullptr, *next; r != nullptr; r = next) {
+        next = r->next;
         freeRecord(r);
-        r = next;
     }
     if (list) {
         *list = nullptr;

@@ -18,10 +18,12 @@ extern "C" {
 #endif
 
 /* The line buffer of the format's rules and the longest piece of a line
- * read into it. The reader leaves the pieces out, since no piece boundary
- * shows in its tokens or positions; the fuzzer's reference reader cuts them. */
+ * read into it. */
 #define SLC_LINE_BUFFER 512
 #define SLC_PIECE_MAX (SLC_LINE_BUFFER - 1)
+/* The reader takes the file in blocks of this size and cuts the pieces from
+ * them. */
+#define SLC_READ_BLOCK 4096
 /* Longest word or value, terminator not included. */
 #define SLC_TOKEN_MAX 64
 
@@ -82,23 +84,38 @@ extern const SlcKeyword slcCommandTable[];
 extern const SlcKeyword slcParmTable[];
 
 /* Results of _slcSetParm. */
-enum {
-    SLC_SET_OK = 0,
-    SLC_SET_INVALID = 1,
-    SLC_SET_RANGE = 2,
-    SLC_SET_NOMEM = 3,
-    SLC_SET_UNKNOWN = 4
-};
+enum { SLC_SET_OK = 0, SLC_SET_INVALID = 1, SLC_SET_RANGE = 2, SLC_SET_NOMEM = 3, SLC_SET_UNKNOWN = 4 };
 
-/* Next character of `file` (0..255), or -1 at the end of the file or on a
- * read error. `plain` folds white space to one space per run; 0 reads raw.
- * `line` and `col`, when not NULL, receive the character's position counted
- * from 1. With `file` NULL, resets the reader state and returns 0. */
-int _slcGetChar(FILE *file, int plain, int *line, int *col);
+/* The reader's state for one parse, owned by the caller. */
+typedef struct SlcReader {
+    FILE *file;
+    unsigned char block[SLC_READ_BLOCK];   /* the file, read a block at a time */
+    int blockLen;
+    int blockPos;
+    unsigned char line[SLC_LINE_BUFFER];   /* the piece being read, after its cut */
+    int len;                /* characters of the piece */
+    int pos;                /* cursor into line */
+    long long lineNo;       /* line and column counters, counted from 0 */
+    long long colNo;
+    int ended;              /* the last piece read ended its line */
+    int comment;            /* a comment runs on into the next piece */
+    int held;               /* delimiter held back for the next token, or 0 */
+    int readError;          /* the reader stopped at a read error, not the end */
+} SlcReader;
+
+/* Sets *rd to read `file` from its start at line 1. Returns 0 when the file
+ * can be read (possibly empty), 1 when it cannot be read at all (a
+ * directory): such a file fails like one that cannot be opened. */
+int _slcReaderStart(SlcReader *rd, FILE *file);
+
+/* Next character (0..255), or -1 at the end of the file or on a read error.
+ * `plain` folds white space to one space per run; 0 reads raw. `line` and
+ * `col`, when not NULL, receive the character's position counted from 1. */
+int _slcGetChar(SlcReader *rd, int plain, int *line, int *col);
 
 /* Reads the next token into *tok. `line` and `col` receive the position of
  * its first character and keep their values otherwise. Always returns 0. */
-int _slcGetToken(FILE *file, SlcToken *tok, int *line, int *col);
+int _slcGetToken(SlcReader *rd, SlcToken *tok, int *line, int *col);
 
 /* 1 when the token's whole text equals `word` (lower case) in any case of
  * ASCII letters, else 0. A text holding a NUL matches no word. */
@@ -121,20 +138,9 @@ extern void *(*slcAlloc)(size_t size);
 extern FILE *slcReportStream;
 
 /* Writes the two-line report of an error at `line`, `col` (0: not known) in
- * the file `path`. */
-void _slcError(const char *path, int line, int col, const char *fmt, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 4, 5)))
-#endif
-    ;
-
-/* Reads the first block of an opened file so that a file that cannot be read
- * at all (a directory) fails like one that cannot be opened. Returns 0 when
- * the file is readable (possibly empty), 1 when not. Call after the reset. */
-int _slcPrime(FILE *file);
-
-/* True when the reader stopped at a read error rather than the end of file. */
-int _slcReadFailed(void);
+ * the file `path`. Returns 1, the result of a parse that failed. */
+int _slcError(const char *path, int line, int col, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
 
 /* slcParse on a file that is already open: steps after the opening. `path`
  * is only named in reports. Does not close `file`. */

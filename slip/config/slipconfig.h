@@ -22,7 +22,7 @@
  * Tracing: while slcDebug is not 0, every step writes a trace line to
  * standard output.
  *
- * One parse runs at a time in a process: the reader state is module-level.
+ * Each parse keeps its reader state of its own; the trace switch is shared.
  */
 #ifndef ORVANE_SLIPCONFIG_H
 #define ORVANE_SLIPCONFIG_H

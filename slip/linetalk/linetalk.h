@@ -27,7 +27,7 @@ enum {
 // Program state, one of each for the whole run.
 struct LineTalk {
     OvHfile com = -1;                   // the COM port, used by both threads
-    std::atomic<int> readerStarted{0};  // set by the reader at every pass
+    std::atomic<int> readerStarted{0};  // set by the reader at every pass, waited on
     OvHsem monitor = 0;                 // the driver's semaphores, 0 until opened
     OvHsem pause = 0;
     OvHsem paused = 0;

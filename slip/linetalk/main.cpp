@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "linetalk.h"
+#include "orvane/cli.h"
 #include "orvane/console.h"
 #include "orvane/env.h"
 #include "orvane/signals.h"
 #include "orvane/thread.h"
-#include "orvane/timescale.h"
 #include "slipport.h"
 
 LineTalk g_lt;
@@ -29,6 +29,18 @@ const char *const kUsage[] = {
     "       -w## - wait mode.  LINETALK will wait ## seconds for the SLIP driver\n",
     "              to have completed startup.\n",
 };
+
+// The answer to -h and --help.
+const char kHelp[] =
+    "usage: linetalk [-d | -w[SECONDS]]\n"
+    "A terminal session on the COM port of the SLIP interface in slip.cfg (found\n"
+    "along ETC), taken from the SLIP driver and handed back at the end.\n"
+    "  -d          debug mode: no SLIP driver needed; without slip.cfg the port\n"
+    "              is read from SLIP.COM\n"
+    "  -wSECONDS   wait up to SECONDS (none or 0: 30) for the driver's start-up\n"
+    "  ?           the program's own usage text\n"
+    "  -h, --help  this text; --version  the version\n"
+    "F10 ends the session with exit code 0, ESC with 2. See linetalk(1).\n";
 
 // The key table; the second line takes the port name.
 const char *const kKeyTableHead = "+---------------------------------------------------------+\n";
@@ -105,7 +117,7 @@ void setReadMode() {
         printf("Error %lu during GETDCBINFO IOCtl\n", static_cast<unsigned long>(rc));
         return;
     }
-    block.timeouts = static_cast<uint8_t>((block.timeouts & 0xF9) | 0x04);
+    block.timeouts = static_cast<uint8_t>((block.timeouts & ~OV_TO_READ_MASK) | OV_TO_READ_SOME);
     rc = ovDevControl(g_lt.com, OV_DEVCAT_SERIAL, OV_SERIAL_SET_CONTROL, &block, sizeof block, nullptr, 0);
     if (rc != OV_OK) {
         printf("Error %lu during SETDCBINFO IOCtl\n", static_cast<unsigned long>(rc));
@@ -130,6 +142,8 @@ void exitHandler() {
 }
 
 int main(int argc, char **argv) {
+    // Only the first argument counts, as for every other form.
+    ovCliHelpVersion(argc > 2 ? 2 : argc, argv, "linetalk", kHelp, 1);
     const char *first = argc > 1 ? argv[1] : "";
     if (argc == 2 && first[0] == '?') {
         for (const char *line : kUsage) {
@@ -155,9 +169,7 @@ int main(int argc, char **argv) {
         requestPort();
     }
 
-    OvRc rc = ovComOpen(g_lt.port, &g_lt.com);
-    if (rc != OV_OK) {
-        printf("Error %lu opening COM port \"%s\"\n", static_cast<unsigned long>(rc), g_lt.port);
+    if (slipOpenPort(g_lt.port, &g_lt.com) != OV_OK) {
         exitHandler();
     }
     if (g_lt.debug) {
@@ -165,15 +177,13 @@ int main(int argc, char **argv) {
     }
 
     OvTid reader = 0;
-    rc = ovThreadStart(readerThread, nullptr, READER_STACK, &reader);
+    OvRc rc = ovThreadStart(readerThread, nullptr, READER_STACK, &reader);
     if (rc != OV_OK) {
         // Without a reader the session cannot start: leave as on a port failure.
         printf("Error %lu starting the COM reader\n", static_cast<unsigned long>(rc));
         exitHandler();
     }
-    while (g_lt.readerStarted.load() == 0) {
-        ovSleep(1000);
-    }
+    g_lt.readerStarted.wait(0);   // until the reader's first pass
     printf("[ Startup Complete ]\n\n");
     fflush(stdout);
 

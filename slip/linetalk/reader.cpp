@@ -10,6 +10,7 @@ void readerThread(void *) {
     static char buffer[READER_BUFFER];
     for (;;) {
         g_lt.readerStarted.store(1);
+        g_lt.readerStarted.notify_all();
         uint32_t got = 0;
         OvRc rc = ovFileRead(g_lt.com, buffer, sizeof buffer, &got);
         if (rc != OV_OK) {

@@ -6,6 +6,7 @@
 // termination; 1 no configuration, parse error, no interface.
 #include <cstdio>
 
+#include "orvane/cli.h"
 #include "orvane/serial.h"
 #include "orvane/signals.h"
 #include "slipport.h"
@@ -17,6 +18,16 @@ const char *const kUsage[] = {
     "  Keeps a COM port connection active, allowing the SLIP driver to be\n",
     "  stopped and started without interrupting a COM device.\n",
 };
+
+// The answer to -h and --help.
+const char kHelp[] =
+    "usage: portkeep\n"
+    "Holds the COM port of the SLIP interface in slip.cfg (found along ETC) open,\n"
+    "shared with everyone, until ENTER, while the SLIP driver is stopped and\n"
+    "started.\n"
+    "  ?           the program's own usage text\n"
+    "  -h, --help  this text; --version  the version\n"
+    "See portkeep(1).\n";
 
 SlcInterface *g_interfaces = nullptr;  // holds the port name for the whole run
 
@@ -34,6 +45,8 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Only the first argument counts, as for "?".
+    ovCliHelpVersion(argc > 2 ? 2 : argc, argv, "portkeep", kHelp, 1);
     if (argc == 2 && argv[1][0] == '?') {
         for (const char *line : kUsage) {
             fputs(line, stdout);
@@ -51,9 +64,7 @@ int main(int argc, char **argv) {
     }
     const char *port = g_interfaces->device;
     OvHfile com = -1;
-    OvRc rc = ovComOpen(port, &com);
-    if (rc != OV_OK) {
-        printf("Error %lu opening COM port \"%s\"\n", static_cast<unsigned long>(rc), port);
+    if (slipOpenPort(port, &com) != OV_OK) {
         exitHandler();
     }
     printf("PORTKEEP: Holding COM port \"%s\" active - press ENTER to release\n", port);

@@ -62,7 +62,9 @@ TEST_F(PortKeep, FailuresAndTheirExitCodes) {
          "No interfaces defined in configuration file\n", 1, ""},
         {"parse error", "interface sl0 { mtu = 63 }\n", "", 1, "Parameter value (63) out of range (64-2048)"},
         {"port missing", "interface sl0 { device = com9 }\n",
-         "Error 2 opening COM port \"com9\"\n\nExiting...", 0, ""},
+         "Error 2 opening COM port \"com9\"\ncom9 is " + path("absent") +
+             ": No such file or directory; set ORVANE_COM9 to use another device\n\nExiting...",
+         0, ""},
     };
     for (const Case &c : cases) {
         std::remove(path("etc/slip.cfg").c_str());

@@ -28,10 +28,9 @@ block_timeout=120
 
 scratch=$(mktemp -d /tmp/ovreadme-XXXXXX)
 feeder=""
-line_pid="" block_pid=""
+block_pid=""
 cleanup() {
   [ -n "$block_pid" ] && kill -- "-$block_pid" 2>/dev/null
-  [ -n "$line_pid" ] && kill "$line_pid" 2>/dev/null
   [ -n "$feeder" ] && kill "$feeder" 2>/dev/null
   [ -d "$scratch/lpd" ] && "$top/peers/lpdserver/lpdserver.sh" stop "$scratch/lpd" >/dev/null 2>&1
   [ -n "${OVTEST_KEEP:-}" ] || rm -rf "$scratch"
@@ -52,19 +51,7 @@ export HOME="$scratch/home"
 export ORVANE_RUNTIME_DIR="$scratch/run" ORVANE_PROFILE="$scratch/prf/system.prf"
 export ORVANE_DESKTOP="$scratch/prf/desktop.db" ORVANE_DISPLAY=none
 unset XDG_DATA_HOME DISPLAY ORVANE_HELP ORVANE_USER_SCRIPT ORVANE_DKLIBPATH ORVANE_DRIVER_PATH \
-      ORVANE_X11_DUMP HOSTTERM_CLIENT ETC LD_LIBRARY_PATH
-
-# A terminal device for the sample's line com2, as the README suggests
-# (ORVANE_COM2): a pseudo-terminal held open by a sleeping shell.
-mkfifo "$scratch/com2.in"
-script -qfc "tty > '$scratch/com2.name'; exec sleep 900" /dev/null < "$scratch/com2.in" > /dev/null 2>&1 &
-line_pid=$!
-exec 9> "$scratch/com2.in"
-for _ in $(seq 50); do
-  [ -s "$scratch/com2.name" ] && break
-  sleep 0.1
-done
-export ORVANE_COM2=$(cat "$scratch/com2.name" 2>/dev/null)
+      ORVANE_X11_DUMP HOSTTERM_CLIENT ETC LD_LIBRARY_PATH ORVANE_COM2
 
 # Splits the README's blocks into files NNN.sh, each with NNN.need.
 awk -v out="$scratch/blocks" '

@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -44,12 +43,12 @@ std::vector<Tok> tokens(const std::string &content) {
     }
     fwrite(content.data(), 1, content.size(), f);
     rewind(f);
-    _slcGetChar(nullptr, 0, nullptr, nullptr);
-    EXPECT_EQ(_slcPrime(f), 0);
+    SlcReader rd;
+    EXPECT_EQ(_slcReaderStart(&rd, f), 0);
     int line = 0, col = 0;
     for (int i = 0; i < 10000; i++) {
         SlcToken t;
-        EXPECT_EQ(_slcGetToken(f, &t, &line, &col), 0);
+        EXPECT_EQ(_slcGetToken(&rd, &t, &line, &col), 0);
         EXPECT_EQ(static_cast<size_t>(t.length), std::string(t.text, t.length).size());
         out.push_back({t.type, std::string(t.text, t.length), line, col});
         if (t.type == SLC_TOK_EOF || t.type == SLC_TOK_TOO_LONG) {
@@ -189,9 +188,9 @@ TEST(SlipTokens, LineOfMegabytes) {
     EXPECT_EQ(tokens(big), (std::vector<Tok>{{W, "w", 1, 3000001}, {W, "v", 2, 1}, {END, "", 2, 1}}));
 }
 
-// The reader takes the file in 64 KiB blocks. Behind n line ends every
-// token is the same, n lines further down, wherever the end of the first
-// block falls in it: inside a word, a blank run, a quoted string, a comment,
+// The reader takes the file in blocks of SLC_READ_BLOCK octets (65536 is a
+// multiple). Behind n line ends every token is the same, n lines further
+// down, wherever the end of a block falls in it: inside a word, a blank run, a quoted string, a comment,
 // right after a backslash or a quote.
 TEST(SlipTokens, TokensAcrossTheEndOfAnInputBlock) {
     const std::string samples[] = {
@@ -205,6 +204,7 @@ TEST(SlipTokens, TokensAcrossTheEndOfAnInputBlock) {
         "\"open to the end",
         "ends in a backslash\\",
     };
+    static_assert(65536 % SLC_READ_BLOCK == 0, "the padding ends where a block does");
     for (const std::string &sample : samples) {
         const std::vector<Tok> plain = tokens(sample);
         for (size_t at = 0; at <= 24; at++) {
@@ -241,36 +241,35 @@ TEST(SlipTokens, KeywordLookupIgnoresCaseAndWantsTheWholeWord) {
     }
 }
 
-// A process that reads tokens before any parse or reset starts at line 1
-// of an empty buffer. Run in a fresh copy of this program, since every other
-// test leaves the reader state behind.
-TEST(SlipTokens, FirstReadWithoutAResetStartsAtLineOne) {
-    if (getenv("SLIP_TOKENS_FRESH") == nullptr) {
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        self[n] = '\0';
-        OvRunResult r = ovRun({self, "--gtest_filter=SlipTokens.FirstReadWithoutAResetStartsAtLineOne"}, "",
-                              {"SLIP_TOKENS_FRESH=1"}, 30);
-        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        return;
-    }
-    FILE *f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    fputs("  ab\ncd", f);
-    rewind(f);
+// A reader started again on another file starts at line 1 with nothing
+// held back, whatever the last reading left in it.
+TEST(SlipTokens, StartingAReaderAgainStartsAtLineOne) {
+    FILE *first = tmpfile();
+    FILE *second = tmpfile();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    fputs("\n\n  x= # a comment running on\n\"open", first);
+    fputs("  ab\ncd", second);
+    rewind(first);
+    rewind(second);
+    SlcReader rd;
     SlcToken t;
     int line = 0, col = 0;
-    _slcGetToken(f, &t, &line, &col);
+    ASSERT_EQ(_slcReaderStart(&rd, first), 0);
+    _slcGetToken(&rd, &t, &line, &col);   // "x", with "=" held back
+    EXPECT_STREQ(t.text, "x");
+    ASSERT_EQ(_slcReaderStart(&rd, second), 0);
+    _slcGetToken(&rd, &t, &line, &col);
     EXPECT_EQ(t.type, SLC_TOK_WORD);
     EXPECT_STREQ(t.text, "ab");
     EXPECT_EQ(line, 1);
     EXPECT_EQ(col, 3);
-    _slcGetToken(f, &t, &line, &col);
+    _slcGetToken(&rd, &t, &line, &col);
     EXPECT_STREQ(t.text, "cd");
     EXPECT_EQ(line, 2);
     EXPECT_EQ(col, 1);
-    fclose(f);
+    fclose(first);
+    fclose(second);
 }
 
 // One call of _slcGetChar and what it must give.
@@ -282,11 +281,12 @@ struct CharStep {
 };
 
 TEST(SlipTokens, GetCharFoldsBlankRunsOnlyInPlainMode) {
-    EXPECT_EQ(_slcGetChar(nullptr, 0, nullptr, nullptr), 0);
     FILE *f = tmpfile();
     ASSERT_NE(f, nullptr);
     fputs("a  \tb\"\t \nc", f);
     rewind(f);
+    SlcReader rd;
+    ASSERT_EQ(_slcReaderStart(&rd, f), 0);
     const CharStep steps[] = {
         {1, 'a', 1, 1},
         {1, ' ', 1, 2},    // two blanks and a tab: one space, the tab goes to column 8
@@ -301,16 +301,16 @@ TEST(SlipTokens, GetCharFoldsBlankRunsOnlyInPlainMode) {
     };
     int line = 0, col = 0;
     for (const CharStep &s : steps) {
-        int ch = _slcGetChar(f, s.plain, &line, &col);
+        int ch = _slcGetChar(&rd, s.plain, &line, &col);
         EXPECT_EQ(ch, s.ch) << s.line << ":" << s.col;
         EXPECT_EQ(line, s.line) << static_cast<char>(s.ch);
         EXPECT_EQ(col, s.col) << static_cast<char>(s.ch);
     }
     // Positions are optional, and a reset starts over at line 1.
     rewind(f);
-    EXPECT_EQ(_slcGetChar(nullptr, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(_slcGetChar(f, 1, nullptr, nullptr), 'a');
-    EXPECT_EQ(_slcGetChar(f, 1, &line, nullptr), ' ');
+    ASSERT_EQ(_slcReaderStart(&rd, f), 0);
+    EXPECT_EQ(_slcGetChar(&rd, 1, nullptr, nullptr), 'a');
+    EXPECT_EQ(_slcGetChar(&rd, 1, &line, nullptr), ' ');
     EXPECT_EQ(line, 1);
     fclose(f);
 }
