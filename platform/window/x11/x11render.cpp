@@ -367,10 +367,7 @@ void giveFocus() {
                 other->focusGiven = false;
             }
         }
-        if (s.ownTitleBars) {
-            XRaiseWindow(fl_display, fl_xid(tw));
-            XSetInputFocus(fl_display, fl_xid(tw), RevertToParent, CurrentTime);
-        }
+        activateWindow(tw);
         Fl::focus(tw);
     }
 }
@@ -545,10 +542,10 @@ void writeDump() {
         Rect cb = tw->titleH > 0 ? tw->closeBox() : Rect{};
         snprintf(line, sizeof line,
                  "window %u id %u template %u modal %d msgbox %d top %d x %d y %d w %d h %d "
-                 "client %d %d %d %d close %d %d %d %d title ",
+                 "client %d %d %d %d close %d %d %d %d keyboard %d title ",
                  frame, fi.id, ovDlgQueryTemplateId(frame), fi.modal ? 1 : 0, fi.msgBox ? 1 : 0,
                  takesInput(frame) && !s.modal.empty() ? 1 : 0, rx, ry, tw->w(), tw->h(), rx + c.x,
-                 ry + c.y, c.w, c.h, rx + cb.x, ry + cb.y, cb.w, cb.h);
+                 ry + c.y, c.w, c.h, rx + cb.x, ry + cb.y, cb.w, cb.h, hasKeyboard(tw) ? 1 : 0);
         out += line;
         out += oneLine(ovWinTextPtr(frame));
         out += "\n";
@@ -678,6 +675,7 @@ void runModal(OvHwnd frame) {
     // error handler; a signal only wakes the wait early.
     while (!ovDlgIsDismissed(frame)) {
         Fl::wait(0.25);
+        followPage();
         sync();
     }
     s.modal.pop_back();

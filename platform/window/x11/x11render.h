@@ -81,16 +81,19 @@ public:
     // Multi-line editors: the insertion point one visual line up (dir -1)
     // or down (+1) at about the same column; -1 when there is none.
     long lineStep(int dir) const;
-    // Spin buttons: the arrow column.
+    // Spin buttons: the arrow column. Combination boxes: the width of the
+    // drop-down button (0 for a simple one).
     Rect arrows() const;
+    int comboButtonW() const;
     // Notebooks: the tab of each page in tab order, and the page area.
     std::vector<Rect> tabs() const;
     Rect pageArea() const;
+    // Multi-line editors: drawing, and the mouse on them.
+    void drawMle(const OvWinInfo &info, const char *text);
+    int handleMle(int event);
 private:
     OvHwnd h_;
     uint32_t cls_;
-    void drawMle(const OvWinInfo &info, const char *text);
-    int handleMle(int event);
 };
 
 // One top-level frame of the model.
@@ -119,6 +122,9 @@ struct State {
     bool dirty = true;
     bool ownTitleBars = false;      // no window manager: titles drawn by us
     OvHwnd popup = 0;               // combination box whose list is popped up
+    OvHwnd selHwnd = 0;             // text control with a selection (x11edit.cpp)
+    uint32_t selAnchor = 0;         // its fixed end; the insertion point is the other
+    OvHwnd pasteTarget = 0;         // text control waiting for pasted text
     std::string dumpPath;           // ORVANE_X11_DUMP
     std::string lastDump;           // what the dump file holds
     std::string lastShown;          // the last dump with a window in it
@@ -141,11 +147,59 @@ void sync();
 void dumpNow();
 // The person's keyboard: one key event of FLTK for the innermost modal frame.
 int handleKey(TopWin *from);
+// Moves the keyboard focus off controls that a notebook page change hid,
+// onto the page now shown.
+void followPage();
+// Tab (dir 1) and Shift+Tab (-1) in frame: the focus to the next control
+// of its dialog's cycle; false when there is none.
+bool tabStep(OvHwnd frame, int dir);
+// The notebook whose page holds h (h itself when it is one); 0 when none.
+OvHwnd notebookHolding(OvHwnd h);
+// Gives the X input focus to a window of ours, raising it.
+void activateWindow(Fl_Window *w);
+// Whether the window has the X input focus.
+bool hasKeyboard(Fl_Window *w);
+// The innermost modal window takes the keyboard back at the next sync.
+void focusBack();
+
 // Help panels shown in windows of their own.
 void showHelpPanel(OvHelp help, uint32_t panel);
 bool isHelpWindow(Fl_Window *w);
 void hideHelpWindows();
 void dumpHelp(std::string &out);
+
+// Text editing (x11edit.cpp). Texts are UTF-8; positions are octets.
+// The octets of the character at `at` (1 for a broken sequence, 0 at the end).
+size_t u8Length(const std::string &t, size_t at);
+// The start of the character after / before the one at `at`.
+size_t u8Next(const std::string &t, size_t at);
+size_t u8Prev(const std::string &t, size_t at);
+// Characters in the first `octets` octets; octets of the first `chars` characters.
+size_t u8Count(const std::string &t, size_t octets);
+size_t u8Skip(const std::string &t, size_t chars);
+bool isTextControl(OvHwnd h);
+// Types one character of n octets whole, or not at all; whether it went in.
+bool typeChar(OvHwnd h, const char *c, size_t n);
+// Types text character by character over the selection. Pasted text keeps
+// to the first line in a field, and ends where the field is full.
+void typeText(OvHwnd h, const char *text, size_t len, bool pasted);
+// BackSpace (before) and Delete: the selection, else one whole character.
+void eraseChar(OvHwnd h, bool before);
+// Left (dir -1) and right (+1) by a whole character; extend: with Shift.
+void stepCaret(OvHwnd h, int dir, bool extend);
+// The selection of h as octets [from, to); false when it has none.
+bool selectionOf(OvHwnd h, uint32_t *from, uint32_t *to);
+// Moves the insertion point to pos; extend keeps (or starts) the selection.
+void selectTo(OvHwnd h, uint32_t pos, bool extend);
+void clearSelection();
+bool eraseSelection(OvHwnd h);
+// The selection as the X primary selection, or on the clipboard.
+void offerSelection(OvHwnd h);
+void copySelection(OvHwnd h);
+// Asks for the clipboard (source 1) or the primary selection (0) for h;
+// the text arrives as FL_PASTE at h's window and goes to takePaste.
+void pasteInto(OvHwnd h, int source);
+void takePaste(const char *text, int len);
 
 // Drawing helpers (x11paint.cpp).
 // Text with "~" marking the mnemonic letter, drawn left-aligned (align
