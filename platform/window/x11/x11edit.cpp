@@ -112,6 +112,9 @@ bool selectionOf(OvHwnd h, uint32_t *from, uint32_t *to) {
         return false;
     }
     uint32_t len = (uint32_t)ovWinQueryTextLength(h);
+    if (info.caret != s.selCaret || len != s.selLength) {
+        return false;   // typed, erased or moved since: the selection is gone
+    }
     uint32_t a = std::min(s.selAnchor, len), c = info.caret;
     *from = std::min(a, c);
     *to = std::max(a, c);
@@ -128,11 +131,16 @@ void selectTo(OvHwnd h, uint32_t pos, bool extend) {
     if (!ovWinQueryInfo(h, &info)) {
         return;
     }
-    if (!extend || s.selHwnd != h) {
-        s.selHwnd = h;
+    uint32_t from, to;
+    if (!extend || (!selectionOf(h, &from, &to) && !(s.selHwnd == h && s.selCaret == info.caret))) {
         s.selAnchor = extend ? info.caret : pos;
     }
+    s.selHwnd = h;
     ovUserSetCaret(h, pos);
+    if (ovWinQueryInfo(h, &info)) {
+        s.selCaret = info.caret;
+        s.selLength = (uint32_t)ovWinQueryTextLength(h);
+    }
     s.dirty = true;
 }
 

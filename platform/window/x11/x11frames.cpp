@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "x11render.h"
 
@@ -188,7 +189,7 @@ int TopWin::handle(int event) {
     case FL_PUSH:
         // Without a window manager a click hands the keyboard over, as a
         // click-to-focus manager would.
-        if (state().ownTitleBars && takesInput(frame_)) {
+        if (state().ownTitleBars && takesInput(frame_) && !hasKeyboard(this)) {
             activateWindow(this);
         }
         if (titleH > 0 && Fl::event_y() < titleH) {

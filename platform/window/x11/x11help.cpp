@@ -27,7 +27,7 @@ class HelpWindow : public Fl_Double_Window {
 public:
     HelpWindow(int w, int h) : Fl_Double_Window(w, h) {}
     int handle(int event) override {
-        if (event == FL_PUSH && state().ownTitleBars) {
+        if (event == FL_PUSH && state().ownTitleBars && !hasKeyboard(this)) {
             activateWindow(this);
         }
         if (event == FL_FOCUS || event == FL_UNFOCUS) {

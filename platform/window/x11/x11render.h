@@ -124,6 +124,7 @@ struct State {
     OvHwnd popup = 0;               // combination box whose list is popped up
     OvHwnd selHwnd = 0;             // text control with a selection (x11edit.cpp)
     uint32_t selAnchor = 0;         // its fixed end; the insertion point is the other
+    uint32_t selCaret = 0, selLength = 0;   // insertion point and length it was made at
     OvHwnd pasteTarget = 0;         // text control waiting for pasted text
     std::string dumpPath;           // ORVANE_X11_DUMP
     std::string lastDump;           // what the dump file holds
