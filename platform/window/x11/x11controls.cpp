@@ -7,6 +7,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,34 +110,6 @@ void drawTextLine(const Rect &box, const std::string &t, const LineLook &look, i
     fl_pop_clip();
 }
 
-// A label's text in lines that fit the width, broken at blanks only (a
-// word wider than the width has a line of its own); "\n" ends a line.
-std::vector<std::string> wrapWords(const std::string &t, int width) {
-    std::vector<std::string> out;
-    std::string line;
-    size_t at = 0;
-    while (at <= t.size()) {
-        size_t end = t.find_first_of(" \n", at);
-        std::string word = t.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        std::string joined = line.empty() ? word : line + " " + word;
-        if (!line.empty() && fl_width(joined.c_str()) > width) {
-            out.push_back(line);
-            line = word;
-        } else {
-            line = joined;
-        }
-        if (end == std::string::npos || t[end] == '\n') {
-            out.push_back(line);
-            line.clear();
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        at = end + 1;
-    }
-    return out;
-}
-
 // Visual lines of a multi-line editor: (start, length) into the text, wrapped
 // at the width when the editor wraps words.
 struct VLine {
@@ -163,7 +136,7 @@ std::vector<VLine> layoutLines(const std::string &t, bool wrap, int width) {
                     }
                     size_t brk = fit;
                     for (size_t k = fit; k > 0; --k) {
-                        if (t[s + k - 1] == ' ') {
+                        if (breaksAt(t, s + k)) {
                             brk = k;
                             break;
                         }
@@ -233,6 +206,44 @@ void drawScrollBar(const Rect &bar, bool vertical, int first, int shown, int tot
 
 }  // namespace
 
+bool breaksAt(const std::string &t, size_t k) {
+    if (k == 0 || k >= t.size() || t[k - 1] != ' ') {
+        return k > 0 && k <= t.size() && t[k - 1] == '\n';
+    }
+    return !isdigit((unsigned char)t[k]);   // "port 1:" stays on one line
+}
+
+// A label's text in lines that fit the width, broken at blanks only (a
+// word wider than the width has a line of its own); "\n" ends a line.
+std::vector<std::string> wrapWords(const std::string &t, int width) {
+    std::vector<std::string> out;
+    std::string line;
+    size_t at = 0;
+    while (at <= t.size()) {
+        size_t end = t.find_first_of(" \n", at);
+        while (end != std::string::npos && !breaksAt(t, end + 1)) {
+            end = t.find_first_of(" \n", end + 1);
+        }
+        std::string word = t.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string joined = line.empty() ? word : line + " " + word;
+        if (!line.empty() && fl_width(joined.c_str()) > width) {
+            out.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+        if (end == std::string::npos || t[end] == '\n') {
+            out.push_back(line);
+            line.clear();
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
 bool mleHasHBar(uint32_t style) {
     return (style & OV_MLS_HSCROLL) != 0 && (style & OV_MLS_WORDWRAP) == 0;
 }
@@ -244,7 +255,8 @@ const int kGroupFrame = 2;
 Rect groupInside(const Rect &core) {
     int lineH = units().lineH;
     int gap = kGroupFrame + 1;
-    return {core.x + gap, core.y + lineH, std::max(0, core.w - 2 * gap), std::max(0, core.h - lineH - gap)};
+    int bottom = kGroupFrame + 3;   // clear of the bottom line by more than a pixel
+    return {core.x + gap, core.y + lineH, std::max(0, core.w - 2 * gap), std::max(0, core.h - lineH - bottom)};
 }
 
 Rect notebookPageArea(const Rect &core) {
@@ -808,6 +820,20 @@ void CtlWidget::drawMle(const OvWinInfo &info, const char *text) {
         fl_color(FL_BACKGROUND_COLOR);
         fl_rectf(g.vbar.x, g.hbar.y, kScrollBar, kScrollBar);
     }
+}
+
+std::vector<size_t> editorLineStarts(const CtlWidget &w) {
+    std::vector<size_t> out;
+    OvWinInfo info;
+    if (w.cls() != OV_CLASS_MLE || !ovWinQueryInfo(w.hwnd(), &info)) {
+        return out;
+    }
+    fl_font(FL_HELVETICA, units().fontSize);
+    MleGeom g = mleGeom(w.core, info.style);
+    for (const VLine &l : layoutLines(ovWinTextPtr(w.hwnd()), (info.style & OV_MLS_WORDWRAP) != 0, g.text.w - 4)) {
+        out.push_back(l.start);
+    }
+    return out;
 }
 
 long CtlWidget::lineStep(int dir) const {

@@ -34,6 +34,14 @@ Units g_units;
 // Every other control draws inside its rect.
 const int kEntryMarginDu = 2;
 
+// Room between a notebook's page area and the page dialog in it.
+const int kPageMarginDu = 4;
+
+// A push button is at most a text line high with this much room above and
+// below it, centred in its rect: a row of buttons under a group box keeps
+// apart from the box's frame.
+const int kButtonPad = 4;
+
 // Whether a window manager runs: it names itself on the root window.
 bool windowManagerRuns() {
     Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", True);
@@ -123,7 +131,13 @@ bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, Rect *drawn = nul
     }
     if (info.cls == OV_CLASS_FRAME && pcls == OV_CLASS_FRAME &&
         ovWinQueryClass(ovWinQueryParent(info.parent)) == OV_CLASS_NOTEBOOK) {
-        *out = {parent.x + duX(info.pos.x), parent.y, duX(info.pos.cx), duY(info.pos.cy)};
+        // A page dialog sits a margin inside the page area, as far as the
+        // area has room, so that its top and left controls keep off the
+        // page's border.
+        int w = duX(info.pos.cx), h = duY(info.pos.cy);
+        int mx = std::min(duX(kPageMarginDu), std::max(0, parent.w - w));
+        int my = std::min(duY(kPageMarginDu), std::max(0, parent.h - h));
+        *out = {parent.x + duX(info.pos.x) + mx, parent.y + my, w, h};
         *drawn = *out;
         return true;
     }
@@ -135,6 +149,11 @@ bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, Rect *drawn = nul
         } else if (info.id == OV_MBCTL_ICON) {
             out->y -= tw->extraH;
         }
+    }
+    if (info.cls == OV_CLASS_PUSHBUTTON && out->h > g_units.lineH + 2 * kButtonPad) {
+        int h = g_units.lineH + 2 * kButtonPad;
+        out->y += (out->h - h) / 2;
+        out->h = h;
     }
     *drawn = *out;
     if (info.cls == OV_CLASS_ENTRY) {
@@ -192,9 +211,8 @@ int messageExtra(OvHwnd box) {
         return 0;
     }
     fl_font(FL_HELVETICA, g_units.fontSize);
-    int w = duX(pos.cx), h = 0;
     std::string t = stripMnemonic(ovWinTextPtr(label));
-    fl_measure(t.c_str(), w, h, 0);
+    int h = (int)wrapWords(t, duX(pos.cx)).size() * g_units.lineH;
     return std::max(0, h - duY(pos.cy));
 }
 
@@ -579,14 +597,22 @@ void writeDump() {
             snprintf(line, sizeof line,
                      "control %u frame %u dialog %u parent %u id %u class %s x %d y %d w %d h %d "
                      "du %d %d %d %d visible %d enabled %d checked %d focus %d value %d "
-                     "drawn %d %d %d %d inside %d %d %d %d bars %d %d text ",
+                     "drawn %d %d %d %d inside %d %d %d %d bars %d %d %s",
                      h, frame, ovDlgQueryTemplateId(dlg), dlg, info.id, className(info.cls), rx + r.x,
                      ry + r.y, r.w, r.h, info.pos.x, info.pos.y, info.pos.cx, info.pos.cy,
                      w->visible() ? 1 : 0, info.enabled ? 1 : 0, info.checked ? 1 : 0,
                      info.focused ? 1 : 0, info.spinValue, rx + dr.x, ry + dr.y, dr.w, dr.h,
                      in.x, in.y, in.w, in.h, mle && mleHasHBar(info.style) ? 1 : 0,
-                     mle && (info.style & OV_MLS_VSCROLL) ? 1 : 0);
+                     mle && (info.style & OV_MLS_VSCROLL) ? 1 : 0, mle ? "" : "text ");
             out += line;
+            if (mle) {
+                // Where the editor's visual lines start, before the text.
+                out += "lines";
+                for (size_t at : editorLineStarts(*w)) {
+                    out += " " + std::to_string(at);
+                }
+                out += " text ";
+            }
             out += oneLine(ovWinTextPtr(h));
             out += "\n";
             if (info.cls == OV_CLASS_NOTEBOOK) {

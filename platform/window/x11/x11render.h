@@ -47,12 +47,21 @@ int duY(int du);
 Rect placeBottomLeft(const Rect &parent, const OvWinPos &pos);
 
 class TopWin;
+class CtlWidget;
 
 // The page area of a notebook whose own rect is core (below its tabs).
 Rect notebookPageArea(const Rect &core);
 // The inside of a group box whose rect is core: clear of its frame and of
 // the line its label is written on.
 Rect groupInside(const Rect &core);
+// Whether a wrapped line may break before t[k]: after a blank, except
+// before a number, which stays with the word before it ("port 1:").
+bool breaksAt(const std::string &t, size_t k);
+// A label's text in lines that fit the width, broken where breaksAt allows
+// (a word wider than the width has a line of its own); "\n" ends a line.
+std::vector<std::string> wrapWords(const std::string &t, int width);
+// Start offsets of the visual lines of an editor's text.
+std::vector<size_t> editorLineStarts(const CtlWidget &w);
 // Whether a multi-line editor of this style shows a horizontal scroll bar:
 // one that wraps its lines never needs it.
 bool mleHasHBar(uint32_t style);
