@@ -76,12 +76,12 @@ size_t u8Prev(const std::string &t, size_t at) {
     if (at == 0) {
         return 0;
     }
-    for (size_t back = 1; back <= 4 && back <= at; ++back) {
-        if (u8Length(t, at - back) == back) {
-            return at - back;
-        }
+    // Back over continuation octets to the lead whose sequence ends here.
+    size_t lead = at - 1;
+    while (lead > 0 && at - lead < 4 && ((unsigned char)t[lead] & 0xc0) == 0x80) {
+        --lead;
     }
-    return at - 1;
+    return u8Length(t, lead) == at - lead ? lead : at - 1;
 }
 
 size_t u8Count(const std::string &t, size_t octets) {

@@ -178,6 +178,11 @@ void TopWin::draw() {
 int TopWin::handle(int event) {
     switch (event) {
     case FL_FOCUS: case FL_UNFOCUS:
+        // A window below a modal dialog that gets the keyboard (the window
+        // manager activated it) hands it on to the dialog.
+        if (event == FL_FOCUS && !takesInput(frame_)) {
+            focusBack();
+        }
         state().dirty = true;
         return 1;
     case FL_KEYBOARD: case FL_SHORTCUT:
@@ -383,6 +388,13 @@ int handleKey(TopWin *from) {
         return 1;
     }
     if (editingKey(frame, target, key, st) || textKey(target, key, st)) {
+        return 1;
+    }
+    // Enter in an editor that takes no text is for its dialog (its default
+    // button), as in a field.
+    if ((key == FL_Enter || key == FL_KP_Enter) && ovWinQueryClass(target) == OV_CLASS_MLE &&
+        (ovWinQueryStyle(target) & OV_MLS_READONLY)) {
+        ovWinSendMsg(ovWinQueryOwner(target), OV_MSG_CHAR, OV_KC_VIRTUALKEY, OV_MP(0, OV_VK_ENTER));
         return 1;
     }
     // Left and right on a notebook's tabs turn its pages, as on the system.

@@ -22,11 +22,18 @@ namespace ovx {
 
 namespace {
 
-// A help window: a click gives it the keyboard when no window manager does.
+void closeHelp(Fl_Widget *w, void *);
+
+// A help window: Escape closes it; a click gives it the keyboard when no
+// window manager does.
 class HelpWindow : public Fl_Double_Window {
 public:
     HelpWindow(int w, int h) : Fl_Double_Window(w, h) {}
     int handle(int event) override {
+        if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) {
+            closeHelp(this, nullptr);
+            return 1;
+        }
         if (event == FL_PUSH && state().ownTitleBars && !hasKeyboard(this)) {
             activateWindow(this);
         }

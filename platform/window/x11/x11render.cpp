@@ -277,6 +277,26 @@ void place(TopWin *tw) {
     tw->placed = true;
 }
 
+// The window the frame belongs over: its owner's, else the frame modal
+// before it; a window manager keeps it above that one.
+TopWin *ownerWindow(const TopWin *tw) {
+    State &s = state();
+    OvHwnd owner = topFrameOf(ovWinQueryOwner(tw->frame()));
+    for (size_t i = s.modal.size(); owner == 0 && i > 0; --i) {
+        OvHwnd m = topFrameOf(s.modal[i - 1]);
+        owner = m != tw->frame() ? m : 0;
+    }
+    auto it = s.tops.find(owner);
+    return owner != tw->frame() && it != s.tops.end() && it->second->shown() ? it->second : nullptr;
+}
+
+void keepAboveOwner(TopWin *tw) {
+    TopWin *o = ownerWindow(tw);
+    if (o != nullptr) {
+        XSetTransientForHint(fl_display, fl_xid(tw), fl_xid(o));
+    }
+}
+
 void syncTop(OvHwnd frame) {
     State &s = state();
     OvWinInfo fi;
@@ -361,6 +381,7 @@ void syncTop(OvHwnd frame) {
             place(tw);
         }
         tw->show();
+        keepAboveOwner(tw);
         tw->wait_for_expose();
         tw->focusGiven = false;
     }
@@ -560,10 +581,11 @@ void writeDump() {
         Rect cb = tw->titleH > 0 ? tw->closeBox() : Rect{};
         snprintf(line, sizeof line,
                  "window %u id %u template %u modal %d msgbox %d top %d x %d y %d w %d h %d "
-                 "client %d %d %d %d close %d %d %d %d keyboard %d title ",
+                 "client %d %d %d %d close %d %d %d %d keyboard %d xid %lu title ",
                  frame, fi.id, ovDlgQueryTemplateId(frame), fi.modal ? 1 : 0, fi.msgBox ? 1 : 0,
                  takesInput(frame) && !s.modal.empty() ? 1 : 0, rx, ry, tw->w(), tw->h(), rx + c.x,
-                 ry + c.y, c.w, c.h, rx + cb.x, ry + cb.y, cb.w, cb.h, hasKeyboard(tw) ? 1 : 0);
+                 ry + c.y, c.w, c.h, rx + cb.x, ry + cb.y, cb.w, cb.h, hasKeyboard(tw) ? 1 : 0,
+                 tw->shown() ? (unsigned long)fl_xid(tw) : 0ul);
         out += line;
         out += oneLine(ovWinTextPtr(frame));
         out += "\n";
