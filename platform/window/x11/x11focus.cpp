@@ -209,6 +209,12 @@ void activateWindow(Fl_Window *w) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // Once it shows, the window takes the keyboard itself too, as a
+    // client may with its own window; the manager may still be busy.
+    XWindowAttributes a;
+    if (XGetWindowAttributes(fl_display, xid, &a) != 0 && a.map_state == IsViewable) {
+        XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+    }
     XFlush(fl_display);
 }
 

@@ -166,12 +166,24 @@ void showHelpPanel(OvHelp help, uint32_t panel) {
     }
     hw.win->show();
     hw.win->wait_for_expose();
+    for (auto &[h, tw] : state().tops) {
+        tw->focusAsks = kFocusAsks;     // the dialog leaves the keyboard to help
+    }
     activateWindow(hw.win);
 }
 
 bool isHelpWindow(Fl_Window *w) {
     for (auto &[h, hw] : helpWins()) {
         if (hw.win == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool helpHasKeyboard() {
+    for (auto &[h, hw] : helpWins()) {
+        if (hw.win != nullptr && hw.win->shown() && hasKeyboard(hw.win)) {
             return true;
         }
     }

@@ -14,6 +14,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -388,7 +389,10 @@ void syncTop(OvHwnd frame) {
 }
 
 // The innermost modal window gets the keyboard. Without a window manager
-// nobody else would hand it the X input focus.
+// nobody else would hand it the X input focus; a manager may lose the
+// request to a window going away at the same time, so a window that has
+// not got the keyboard asks again a few times, and never after that (the
+// person may have gone to another program).
 void giveFocus() {
     State &s = state();
     if (s.modal.empty()) {
@@ -399,16 +403,23 @@ void giveFocus() {
         return;
     }
     TopWin *tw = it->second;
+    auto now = std::chrono::steady_clock::now();
     if (!tw->focusGiven) {
         tw->focusGiven = true;
+        tw->focusAsks = 0;
         for (auto &[h, other] : s.tops) {
             if (other != tw) {
                 other->focusGiven = false;
             }
         }
-        activateWindow(tw);
         Fl::focus(tw);
+    } else if (tw->focusAsks >= kFocusAsks || helpHasKeyboard() || hasKeyboard(tw) ||
+               now - tw->focusAskedAt < std::chrono::milliseconds(300)) {
+        return;
     }
+    ++tw->focusAsks;
+    tw->focusAskedAt = now;
+    activateWindow(tw);
 }
 
 void writeDump();
@@ -725,6 +736,7 @@ void runModal(OvHwnd frame) {
         Fl::wait(0.25);
         followPage();
         sync();
+        giveFocus();
     }
     s.modal.pop_back();
     s.dirty = true;

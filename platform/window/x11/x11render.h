@@ -14,6 +14,7 @@
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Widget.H>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,6 +29,9 @@ struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
 };
+inline Rect inset(const Rect &r, int d) { return {r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d}; }
+
+const int kScrollBar = 14;  // width of a scroll bar and a spin arrow column
 
 // Dialog units from the system font: a horizontal unit is a quarter of the
 // average character width, a vertical unit an eighth of the line height.
@@ -54,6 +58,11 @@ Rect notebookPageArea(const Rect &core);
 // The inside of a group box whose rect is core: clear of its frame and of
 // the line its label is written on.
 Rect groupInside(const Rect &core);
+// A line of text drawn in the system font: the character boundary nearest
+// to pixel offset dx, and the selection [from, to) drawn over the line
+// drawn at x on baseline base.
+uint32_t indexAt(const std::string &t, int dx);
+void drawSelected(const std::string &t, size_t from, size_t to, int x, int base);
 // Whether a wrapped line may break before t[k]: after a blank, except
 // before a number, which stays with the word before it ("port 1:").
 bool breaksAt(const std::string &t, size_t k);
@@ -105,6 +114,9 @@ private:
     uint32_t cls_;
 };
 
+// How often a modal window asks for the keyboard until it has it.
+const int kFocusAsks = 10;
+
 // One top-level frame of the model.
 class TopWin : public Fl_Double_Window {
 public:
@@ -119,6 +131,8 @@ public:
     bool placed = false;        // given a screen position once
     int dragX = -1, dragY = 0;  // our title bar held by the mouse
     bool focusGiven = false;    // X input focus handed to it while it is on top
+    int focusAsks = 0;          // times it asked for the X input focus (at most kFocusAsks)
+    std::chrono::steady_clock::time_point focusAskedAt;
 private:
     OvHwnd frame_;
 };
@@ -175,6 +189,7 @@ void focusBack();
 // Help panels shown in windows of their own.
 void showHelpPanel(OvHelp help, uint32_t panel);
 bool isHelpWindow(Fl_Window *w);
+bool helpHasKeyboard();
 void hideHelpWindows();
 void dumpHelp(std::string &out);
 
