@@ -477,15 +477,19 @@ bool X11Fixture::keyUntil(const std::string &keys, const std::function<bool(cons
 std::vector<unsigned> X11Fixture::tabCycle(unsigned stopId, int most, const std::string &keys) {
     std::vector<unsigned> seen;
     for (int i = 0; i < most; ++i) {
-        const DumpCtl *f = dump().focused();
-        unsigned before = f != nullptr ? f->hwnd : 0;
+        Dump now = dump();
+        unsigned before = now.focused() != nullptr ? now.focused()->hwnd : 0;
         bool moved = keyUntil(keys, [&](const Dump &d) {
             return d.focused() != nullptr && d.focused()->hwnd != before;
         }, 1);
         if (!moved) {
             break;
         }
-        seen.push_back(dump().focused()->id);
+        now = dump();
+        if (now.focused() == nullptr) {
+            break;
+        }
+        seen.push_back(now.focused()->id);
         if (seen.back() == stopId) {
             break;
         }
