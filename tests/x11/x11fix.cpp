@@ -528,17 +528,7 @@ bool X11Fixture::selectionSet(const std::string &which, const std::string &text)
     std::string file = writeFile("selection-" + which + ".txt", text);
     OvRunResult r = ovRun({"sh", "-c", "xclip -selection " + which + " -i < '" + file + "' >/dev/null 2>&1"}, "",
                           {"DISPLAY=" + display_}, 10);
-    if (r.exitCode != 0) {
-        return false;
-    }
-    long long deadline = nowMs() + 5000;
-    while (selectionGet(which) != text) {
-        if (nowMs() >= deadline) {
-            return false;
-        }
-        sleepMs(40);
-    }
-    return true;
+    return r.exitCode == 0 && selectionIs(which, text);
 }
 
 std::string X11Fixture::selectionGet(const std::string &which) {

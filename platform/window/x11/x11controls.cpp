@@ -460,40 +460,18 @@ int mouseButton(CtlWidget &w, int event) {
     return 1;
 }
 
-// The mouse in a line of text whose pixel offset of its first character is
-// x0: the left button places the insertion point (Shift: extends the
-// selection), dragging selects, releasing offers the selection, the
-// middle button pastes the primary selection where it is pressed.
+// The mouse in a line of text whose first character starts at pixel x0
+// (mouseOnText says what it does).
 int mouseTextLine(CtlWidget &w, int event, int x0) {
     OvHwnd h = w.hwnd();
     OvWinInfo info;
     if (!ovWinQueryInfo(h, &info)) {
         return 1;
     }
-    if (event == FL_RELEASE) {
-        offerSelection(h);
-        return 1;
-    }
     fl_font(FL_HELVETICA, units().fontSize);
     std::string text = ovWinTextPtr(h);
     ShownLine l = shownLine(info, text);
-    uint32_t pos = l.toModel(indexAt(l.text, Fl::event_x() - x0));
-    if (event == FL_PUSH) {
-        ovUserFocus(h);
-        if (!ovWinIsWindow(h)) {
-            return 1;
-        }
-    }
-    if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
-        clearSelection();
-        ovUserSetCaret(h, pos);
-        pasteInto(h, 0);
-        return 1;
-    }
-    if (Fl::event_button() == FL_LEFT_MOUSE || event == FL_DRAG) {
-        selectTo(h, pos, event == FL_DRAG || (Fl::event_state() & FL_SHIFT));
-    }
-    return 1;
+    return mouseOnText(h, event, l.toModel(indexAt(l.text, Fl::event_x() - x0)));
 }
 
 int mouseEntry(CtlWidget &w, int event) {

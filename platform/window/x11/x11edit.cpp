@@ -289,6 +289,27 @@ void typeText(OvHwnd h, const char *text, size_t len, bool pasted) {
     state().dirty = true;
 }
 
+int mouseOnText(OvHwnd h, int event, uint32_t pos) {
+    if (event == FL_RELEASE) {
+        offerSelection(h);
+        return 1;
+    }
+    if (event == FL_PUSH) {
+        ovUserFocus(h);
+        if (!ovWinIsWindow(h)) {
+            return 1;
+        }
+    }
+    if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
+        clearSelection();
+        ovUserSetCaret(h, pos);
+        pasteInto(h, 0);
+    } else if (Fl::event_button() == FL_LEFT_MOUSE || event == FL_DRAG) {
+        selectTo(h, pos, event == FL_DRAG || (Fl::event_state() & FL_SHIFT));
+    }
+    return 1;
+}
+
 void pasteInto(OvHwnd h, int source) {
     State &s = state();
     auto it = s.tops.find(topFrameOf(h));

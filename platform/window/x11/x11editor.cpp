@@ -263,16 +263,6 @@ int CtlWidget::handleMle(int event) {
         return 1;
     }
     OvHwnd h = h_;
-    if (event == FL_RELEASE) {
-        offerSelection(h);
-        return 1;
-    }
-    if (event == FL_PUSH) {
-        ovUserFocus(h);
-        if (!ovWinIsWindow(h)) {
-            return 1;
-        }
-    }
     // The insertion point at the mouse: the visual line, then the column.
     fl_font(FL_HELVETICA, u.fontSize);
     std::string t = ovWinTextPtr(h);
@@ -285,16 +275,7 @@ int CtlWidget::handleMle(int event) {
         const VLine &l = lines[(size_t)row];
         pos = (uint32_t)l.start + indexAt(t.substr(l.start, l.len), ex - g.text.x - 2 + scrollCol);
     }
-    if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
-        clearSelection();
-        ovUserSetCaret(h, pos);
-        pasteInto(h, 0);
-        return 1;
-    }
-    if (Fl::event_button() == FL_LEFT_MOUSE || event == FL_DRAG) {
-        selectTo(h, pos, event == FL_DRAG || (Fl::event_state() & FL_SHIFT));
-    }
-    return 1;
+    return mouseOnText(h, event, pos);
 }
 
 }  // namespace ovx

@@ -221,6 +221,11 @@ bool eraseSelection(OvHwnd h);
 // The selection as the X primary selection, or on the clipboard.
 void offerSelection(OvHwnd h);
 void copySelection(OvHwnd h);
+// The mouse on a text control at octet pos: the left button places the
+// insertion point (Shift: extends the selection), dragging selects,
+// releasing offers the selection, the middle button pastes the primary
+// selection there. Returns 1 (the event is used).
+int mouseOnText(OvHwnd h, int event, uint32_t pos);
 // Asks for the clipboard (source 1) or the primary selection (0) for h;
 // the text arrives as FL_PASTE at h's window and goes to takePaste.
 void pasteInto(OvHwnd h, int source);
