@@ -307,6 +307,46 @@ TEST_F(PrintX11, ClipboardAndPrimarySelectionWorkBothWays) {
     LpdFreePort(rec);
 }
 
+// Both ways with a terminal on the same display: a word selected in xterm
+// pastes into a field with the middle button, and lines selected in the
+// control-line editor paste into the terminal.
+TEST_F(PrintX11, PrimarySelectionBothWaysWithAnXterm) {
+    OV_REQUIRE(ovRun({"sh", "-c", "command -v xterm"}).exitCode == 0, "xterm");
+    std::string got = path("xterm.txt");
+    ASSERT_GT(startClient({"xterm", "-geometry", "60x8+0+0", "-fa", "Monospace", "-fs", "12", "-e", "sh", "-c",
+                           "printf 'Straße_vom_xterm\\n'; exec cat > '" + got + "'"}), 0);
+    ASSERT_TRUE(xdo({"search", "--sync", "--onlyvisible", "--class", "xterm"}));
+    start({ovBin("orvane-spooler"), "settings", kPort}, helpEnv());
+    ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
+    bool selected = false;
+    for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
+        xdo({"mousemove", "30", "10", "click", "--repeat", "2", "1"});     // a double click takes the word
+        selected = selectionIs("primary", "Straße_vom_xterm");
+    }
+    ASSERT_TRUE(selected) << selectionGet("primary");
+    Dump d = dump();
+    const DumpCtl *server = d.ctl(IDD_SETTINGS, ID_SERVER);
+    ASSERT_NE(server, nullptr);
+    for (int attempt = 0; attempt < 3 && !waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm"), 2000);
+         ++attempt) {
+        xdo({"mousemove", std::to_string(server->x + 4), std::to_string(server->y + server->h / 2), "click", "2"});
+    }
+    EXPECT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm"), 1000));
+
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_CONTROL, "zurück\n", "zurück\n"));
+    key("ctrl+a");
+    ASSERT_TRUE(selectionIs("primary", "zurück\n"));
+    bool pasted = false;
+    for (int attempt = 0; attempt < 3 && !pasted; ++attempt) {
+        xdo({"mousemove", "200", "80", "click", "2"});
+        pasted = waitUntil([&] { return ovReadFile(got) == "zurück\n"; }, 2000);
+    }
+    EXPECT_EQ(ovReadFile(got), "zurück\n");
+    key("Escape");
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    EXPECT_EQ(finish(), 0);
+}
+
 // The error box: Enter presses its default button (Retry); Tab goes past
 // its read-only editor to every button; its text wraps without parting a
 // number from the word before it ("port 1:"), at both font sizes.

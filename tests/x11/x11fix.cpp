@@ -256,13 +256,16 @@ void X11Fixture::SetUp() {
 }
 
 void X11Fixture::TearDown() {
-    for (pid_t *p : {&prog_, &wm_}) {
-        if (*p > 0) {
-            kill(*p, SIGKILL);
-            waitpid(*p, nullptr, 0);
-            *p = -1;
-        }
+    if (prog_ > 0) {
+        kill(prog_, SIGKILL);
+        waitpid(prog_, nullptr, 0);
+        prog_ = -1;
     }
+    for (pid_t p : clients_) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
+    clients_.clear();
     if (xvfb_ > 0) {
         kill(xvfb_, SIGTERM);
         int st;
@@ -497,15 +500,19 @@ std::vector<unsigned> X11Fixture::tabCycle(unsigned stopId, int most, const std:
     return seen;
 }
 
-bool X11Fixture::selectionIs(const std::string &which, const std::string &text) {
-    long long deadline = nowMs() + 5000;
-    while (selectionGet(which) != text) {
+bool X11Fixture::waitUntil(const std::function<bool()> &cond, int timeoutMs) {
+    long long deadline = nowMs() + timeoutMs;
+    while (!cond()) {
         if (nowMs() >= deadline) {
             return false;
         }
         sleepMs(40);
     }
     return true;
+}
+
+bool X11Fixture::selectionIs(const std::string &which, const std::string &text) {
+    return waitUntil([&] { return selectionGet(which) == text; }, 5000);
 }
 
 std::function<bool(const Dump &)> X11Fixture::focusOn(unsigned dialog, unsigned id) {
@@ -538,14 +545,7 @@ std::string X11Fixture::selectionGet(const std::string &which) {
 
 void X11Fixture::startWindowManager() {
     OV_REQUIRE(onPath("openbox") && onPath("xprop"), "openbox and xprop");
-    std::string log = path("wm.log");
-    wm_ = ovSpawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, [&] {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        int o = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
-        dup2(o, 2);
-    });
-    ASSERT_GT(wm_, 0);
+    ASSERT_GT(startClient({"openbox", "--sm-disable"}), 0);
     long long deadline = nowMs() + 15000;
     while (nowMs() < deadline) {
         OvRunResult r = ovRun({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, "", {"DISPLAY=" + display_}, 10);
@@ -554,7 +554,23 @@ void X11Fixture::startWindowManager() {
         }
         sleepMs(50);
     }
-    FAIL() << "openbox did not start: " << ovReadFile(log);
+    FAIL() << "openbox did not start: " << ovReadFile(path("client.log"));
+}
+
+pid_t X11Fixture::startClient(const std::vector<std::string> &argv) {
+    std::string log = path("client.log");
+    pid_t p = ovSpawn(argv, {"DISPLAY=" + display_}, [&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(o, 2);
+    });
+    if (p > 0) {
+        clients_.push_back(p);
+    }
+    return p;
 }
 
 std::string X11Fixture::screenshot(const std::string &name) {

@@ -84,6 +84,8 @@ protected:
     Dump dumpFile() const;
     // Waits until pred holds for the dump; false on time-out.
     bool waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs = 10000);
+    // Waits until cond holds; false on time-out.
+    static bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
 
     // xdotool with the display set; true when it ran.
     bool xdo(const std::vector<std::string> &args);
@@ -118,6 +120,8 @@ protected:
 
     // A window manager (openbox) on the display; waits until it runs.
     void startWindowManager();
+    // Starts another client of the display, ended with the test.
+    pid_t startClient(const std::vector<std::string> &argv);
 
     // Screenshot of the whole screen into the artifacts directory; its path.
     std::string screenshot(const std::string &name);
@@ -140,5 +144,5 @@ protected:
 private:
     pid_t xvfb_ = -1;
     pid_t prog_ = -1;
-    pid_t wm_ = -1;
+    std::vector<pid_t> clients_;    // window manager, terminals
 };
