@@ -413,8 +413,10 @@ void giveFocus() {
             }
         }
         Fl::focus(tw);
-    } else if (tw->focusAsks >= kFocusAsks || helpHasKeyboard() || hasKeyboard(tw) ||
-               now - tw->focusAskedAt < std::chrono::milliseconds(300)) {
+    } else if (tw->focusAsks >= kFocusAsks || now - tw->focusAskedAt < std::chrono::milliseconds(300)) {
+        return;
+    } else if (helpHasKeyboard() || hasKeyboard(tw)) {
+        tw->focusAsks = kFocusAsks;     // got it (or help has it): no more asking
         return;
     }
     ++tw->focusAsks;
