@@ -54,6 +54,33 @@ protected:
             return c != nullptr && c->checked == on;
         };
     }
+    std::string title(const std::string &id) {
+        OvRunResult r = dkshell({"show", id});
+        size_t at = r.out.find("title: ");
+        return at == std::string::npos ? "" : r.out.substr(at + 7, r.out.find('\n', at) - at - 7);
+    }
+    // The notebook's control with the focus shown: its dialog and id (the
+    // tab strip is dialog 0, id of the notebook).
+    static auto focusIs(unsigned dialog, unsigned id) {
+        return [=](const Dump &d) {
+            const DumpCtl *c = d.focused();
+            return c != nullptr && c->visible && c->dialog == dialog && c->id == id;
+        };
+    }
+    // The notebook's window has the keyboard and control id of dialog has the focus.
+    static auto ready(unsigned dialog, unsigned id) {
+        return [=](const Dump &d) {
+            const DumpWin *w = d.window(kNotebookFrame);
+            return w != nullptr && w->keyboard && focusIs(dialog, id)(d);
+        };
+    }
+    static bool onTabs(const Dump &d) {
+        const DumpCtl *c = d.focused();
+        return c != nullptr && c->cls == "notebook";
+    }
+    bool closedWith(const std::string &keys) {
+        return keyUntil(keys, [](const Dump &n) { return n.window(kNotebookFrame) == nullptr; });
+    }
     static auto value(unsigned dialog, unsigned id, const std::string &text) {
         return [=](const Dump &d) {
             const DumpCtl *c = d.ctl(dialog, id);
@@ -251,5 +278,135 @@ TEST_F(NotebookX11, OpenedTelnetObjectRunsItsClientInATerminalWindow) {
     EXPECT_EQ(programErr().find("HOSTTERMW.EXE"), std::string::npos) << programErr();
     EXPECT_EQ(ovReadFile(record), "hostW\n2323\nWINDOWID=set\n");
 }
+
+// The General page gets the keyboard however it is shown: by its tab, by
+// Alt+G, by Ctrl+PageUp/PageDown; Tab goes round its field and the tab
+// strip; what is typed lands on the page shown. Escape closes the notebook
+// as its close box does, and the non-ASCII text typed is stored as typed.
+TEST_F(NotebookX11, TelnetPagesTakeTheKeyboardByEveryMeansAndEscapeCloses) {
+    std::string id = makeObject("Telnet", "HOSTLINK", "Main host");
+    ASSERT_FALSE(id.empty());
+    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/hostlink")});
+    ASSERT_TRUE(waitFor(ready(100, 103))) << programErr();
+    ASSERT_TRUE(typeKeys("hôst"));
+    ASSERT_TRUE(waitFor(value(100, 103, "hôst"), 3000));
+
+    ASSERT_TRUE(keyUntil("alt+g", focusIs(20, 21))) << "Alt+G";
+    ASSERT_TRUE(typeKeys(" für"));
+    ASSERT_TRUE(waitFor(value(20, 21, "Main host für"), 3000));
+    // Tab: the field, the notebook's tabs, the field again.
+    ASSERT_TRUE(keyUntil("Tab", onTabs, 1));
+    ASSERT_TRUE(keyUntil("Tab", focusIs(20, 21), 1));
+
+    ASSERT_TRUE(keyUntil("ctrl+Prior", focusIs(200, 201))) << "Ctrl+PageUp to the environment page";
+    ASSERT_TRUE(typeKeys("LANG=de"));
+    ASSERT_TRUE(waitFor(value(200, 201, "LANG=de"), 3000));
+    ASSERT_TRUE(keyUntil("ctrl+Next", focusIs(20, 21))) << "Ctrl+PageDown to the general page";
+    ASSERT_TRUE(keyUntil("ctrl+Next", focusIs(100, 103))) << "Ctrl+PageDown round to the first page";
+    ASSERT_TRUE(clickTab("~General"));
+    ASSERT_TRUE(waitFor(focusIs(20, 21), 3000)) << "a click on the tab";
+    ASSERT_TRUE(typeKeys("ß"));
+    ASSERT_TRUE(waitFor(value(20, 21, "Main host fürß"), 3000));
+    screenshot("telnet_general_keyboard");
+
+    ASSERT_TRUE(closedWith("Escape"));
+    ASSERT_EQ(finish(), 0) << programErr();
+    EXPECT_EQ(title(id), "Main host fürß");
+    std::string params = parameters(id);
+    EXPECT_NE(params.find("hôst"), std::string::npos) << params;
+    EXPECT_NE(params.find("LANG=de"), std::string::npos) << params;
+}
+
+// TN3270: the host typed with an umlaut, the port filter refusing a
+// character of two octets whole and filtering pasted text as typed text,
+// the General page by its tab, and Escape closing the notebook.
+TEST_F(NotebookX11, Tn3270FiltersTypedAndPastedTextAndEscapeCloses) {
+    std::string id = makeObject("TN3270", "BLOCKLINK", "Main frame");
+    ASSERT_FALSE(id.empty());
+    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/blocklink")});
+    ASSERT_TRUE(waitFor(ready(100, 102))) << programErr();
+    ASSERT_TRUE(typeKeys("hostä"));   // (xdotool types capitals beyond ASCII as small letters)
+    ASSERT_TRUE(waitFor(value(100, 102, "hostä"), 3000));
+    ASSERT_TRUE(keyUntil("Tab", focusIs(100, 110)));
+    ASSERT_TRUE(typeKeys("2ü3x"));
+    ASSERT_TRUE(waitFor(value(100, 110, "23"), 3000));
+    ASSERT_TRUE(selectionSet("clipboard", "4x56"));
+    ASSERT_TRUE(keyUntil("ctrl+v", value(100, 110, "2345")));   // the filter, then the limit of 4
+    ASSERT_TRUE(clickTab("~General"));
+    ASSERT_TRUE(waitFor(focusIs(20, 21), 3000));
+    ASSERT_TRUE(typeKeys("é"));
+    ASSERT_TRUE(waitFor(value(20, 21, "Main frameé"), 3000));
+    ASSERT_TRUE(closedWith("Escape"));
+    ASSERT_EQ(finish(), 0) << programErr();
+    EXPECT_EQ(title(id), "Main frameé");
+    std::string params = parameters(id);
+    EXPECT_NE(params.find(" -p 2345 hostä"), std::string::npos) << params;
+}
+
+// Page layout at the default font and a large one: every control of a page
+// keeps off the page area's border; the TN3270 size spin buttons stay off
+// their group box's bottom line and the buttons below keep apart from it.
+class NotebookX11Font : public NotebookX11, public ::testing::WithParamInterface<const char *> {
+protected:
+    static void expectInsidePage(const Dump &d, unsigned dialog) {
+        for (const DumpCtl &c : d.ctls) {
+            if (!c.visible || c.dialog != dialog || c.cls == "frame") {
+                continue;
+            }
+            const DumpCtl *page = nullptr, *area = nullptr;
+            for (const DumpCtl &p : d.ctls) {
+                page = p.hwnd == c.parent ? &p : page;
+            }
+            for (const DumpCtl &p : d.ctls) {
+                area = page != nullptr && p.hwnd == page->parent ? &p : area;
+            }
+            ASSERT_NE(area, nullptr);
+            const int m = 2;
+            EXPECT_TRUE(c.drawn[0] >= area->x + m && c.drawn[1] >= area->y + m &&
+                        c.drawn[0] + c.drawn[2] <= area->x + area->w - m &&
+                        c.drawn[1] + c.drawn[3] <= area->y + area->h - m)
+                << "control " << c.id << " of dialog " << dialog << " touches the page border";
+        }
+    }
+};
+
+TEST_P(NotebookX11Font, PagesKeepOffBordersAndFrames) {
+    std::vector<std::string> env = {std::string("ORVANE_X11_FONTSIZE=") + GetParam()};
+    std::string tel = makeObject("Telnet", "HOSTLINK", "Layout");
+    start({ovBin("dkshell"), "settings", tel}, env);
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 103) != nullptr; })) << programErr();
+    expectInsidePage(dump(), 100);
+    ASSERT_TRUE(clickTab("~General"));
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(20, 21) != nullptr; }));
+    expectInsidePage(dump(), 20);
+    screenshot(std::string("telnet_general_") + GetParam());
+    ASSERT_TRUE(closedWith("Escape"));
+    ASSERT_EQ(finish(), 0) << programErr();
+
+    std::string tn = makeObject("TN3270", "BLOCKLINK", "Layout 3270");
+    ASSERT_EQ(dkshell({"settings", tn, writeFile("host.txt", "type 102 hostA\n")}).exitCode, 0);
+    start({ovBin("dkshell"), "settings", tn}, env);
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 102) != nullptr; })) << programErr();
+    expectInsidePage(dump(), 100);
+    ASSERT_TRUE(clickTab("~Session"));
+    ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(200, 214) != nullptr; }));
+    Dump d = dump();
+    expectInsidePage(d, 200);
+    const DumpCtl *box = d.ctl(200, 205);
+    int boxBottom = box->drawn[1] + box->drawn[3];
+    for (unsigned spin : {214u, 215u}) {
+        const DumpCtl *s = d.ctl(200, spin);
+        EXPECT_LE(s->drawn[1] + s->drawn[3], box->inside[1] + box->inside[3]) << "spin " << spin;
+        EXPECT_GE(boxBottom - (s->drawn[1] + s->drawn[3]), 4) << "spin " << spin << " sits on the box's line";
+    }
+    for (unsigned button : {111u, 107u, 210u}) {
+        EXPECT_GE(d.ctl(200, button)->drawn[1] - boxBottom, 5) << "button " << button << " crowds the box";
+    }
+    screenshot(std::string("tn3270_session_") + GetParam());
+    ASSERT_TRUE(closedWith("Escape"));
+    ASSERT_EQ(finish(), 0) << programErr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NotebookX11Font, ::testing::Values("12", "18"));
 
 }  // namespace

@@ -2,6 +2,8 @@
 // `orvane-spooler settings`, and the job-error dialog with its Setup button, filled
 // in with key presses and clicks; what OK stores is read back from the
 // profile.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,5 +189,197 @@ TEST_F(PrintX11, NoServerOnTheDisplayMeansNoScreen) {
     EXPECT_NE(r.err.find("cannot open display"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("no screen"), std::string::npos) << r.err;
 }
+
+// What a keyboard or an input method types is stored as typed (UTF-8); a
+// character that does not fit under a limit is refused whole, and
+// BackSpace and Delete take whole characters. Enter presses OK.
+TEST_F(PrintX11, NonAsciiTextIsTypedStoredAndLimitedByWholeCharacters) {
+    start({ovBin("orvane-spooler"), "settings", kPort}, helpEnv());
+    ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_SOURCE, "Zürich-Straße"));
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_USER, "jürgen"));
+    ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_CHK_MAIL, enabled(IDD_SETTINGS, ID_MAILTO, true), 6));
+    // 28 octets and "ü" fill 30 of the 31; "ß" would cut itself in half.
+    std::string a28(28, 'a');
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_MAILTO, a28 + "üß", a28 + "ü"));
+    ASSERT_TRUE(keyUntil("BackSpace", shows(IDD_SETTINGS, ID_MAILTO, a28)));
+    ASSERT_TRUE(typeKeys("ö"));
+    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_MAILTO, a28 + "ö"), 3000));
+    ASSERT_TRUE(keyUntil("Left", [&](const Dump &d) {
+        const DumpCtl *c = d.ctl(IDD_SETTINGS, ID_MAILTO);
+        return c != nullptr && c->focus;
+    }, 1));
+    ASSERT_TRUE(keyUntil("Delete", shows(IDD_SETTINGS, ID_MAILTO, a28)));
+    // Left then Delete at the character before the end: "Zürich" loses "h".
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_PRINTER, "Zürich"));
+    ASSERT_TRUE(keyUntil("Home Right Delete", shows(IDD_SETTINGS, ID_PRINTER, "Zrich")));
+    screenshot("print_utf8");
+
+    key("Return");      // in a field: the default button, OK
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    ASSERT_EQ(finish(), 0) << programErr();
+    PLPDPORT rec = LpdGetPort(kPort);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_STREQ(rec->Source, "Zürich-Straße");
+    EXPECT_STREQ(rec->User, "jürgen");
+    EXPECT_EQ(std::string(rec->MailTo), a28);
+    EXPECT_STREQ(rec->Printer, "Zrich");
+    LpdFreePort(rec);
+}
+
+// Tab reaches every enabled push button, Help included; F1 opens help,
+// which takes the keyboard until Escape closes it, and the dialog keeps
+// what was typed; Escape there then cancels the dialog.
+TEST_F(PrintX11, TabReachesHelpAndTheHelpWindowHoldsTheKeyboard) {
+    start({ovBin("orvane-spooler"), "settings", kPort}, helpEnv());
+    ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
+    ASSERT_TRUE(waitFor(focusOn(IDD_SETTINGS, ID_SERVER)));
+    std::vector<unsigned> seen = tabCycle(ID_SERVER, 20);
+    for (unsigned id : {ID_PRINTER, ID_CONTROL, ID_OK, ID_CANCEL, ID_HELP, ID_SERVER}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << "Tab never reached " << id;
+    }
+
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_SERVER, "kept"));
+    key("F1");
+    ASSERT_TRUE(waitFor([](const Dump &d) {
+        return d.help.size() == 1 && d.help[0].panel == 1268 && d.help[0].keyboard &&
+               !d.window(IDD_SETTINGS)->keyboard;
+    }, 5000));
+    screenshot("print_help_keyboard");
+    key("Escape");
+    ASSERT_TRUE(waitFor([](const Dump &d) {
+        return d.help.empty() && d.window(IDD_SETTINGS) != nullptr && d.window(IDD_SETTINGS)->keyboard;
+    }, 5000)) << "Escape in the help window";
+    ASSERT_TRUE(typeKeys("ü"));
+    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "keptü"), 3000));
+    key("Escape");
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    EXPECT_EQ(finish(), 0);
+}
+
+// The clipboard (Ctrl+V, Shift+Insert, Ctrl+C, Ctrl+X) and the primary
+// selection (selecting, middle click) with another client of the display.
+TEST_F(PrintX11, ClipboardAndPrimarySelectionWorkBothWays) {
+    start({ovBin("orvane-spooler"), "settings", kPort}, helpEnv());
+    ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
+    ASSERT_TRUE(waitFor(focusOn(IDD_SETTINGS, ID_SERVER)));
+    ASSERT_TRUE(selectionSet("clipboard", "Grüße\nzweite Zeile"));
+    // A field takes the first line of what is pasted.
+    ASSERT_TRUE(keyUntil("ctrl+v", shows(IDD_SETTINGS, ID_SERVER, "Grüße")));
+    ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_PRINTER, focusOn(IDD_SETTINGS, ID_PRINTER), -4));
+    ASSERT_TRUE(keyUntil("shift+Insert", shows(IDD_SETTINGS, ID_PRINTER, "Grüße")));
+    // The editor takes every line.
+    ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_CONTROL, focusOn(IDD_SETTINGS, ID_CONTROL)));
+    ASSERT_TRUE(keyUntil("ctrl+v", shows(IDD_SETTINGS, ID_CONTROL, "Grüße\nzweite Zeile")));
+    // Pasted text keeps to the limit, by whole characters: 30 octets and "ß".
+    ASSERT_TRUE(selectionSet("clipboard", std::string(30, 'x') + "ßyy"));
+    ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_SOURCE, focusOn(IDD_SETTINGS, ID_SOURCE), -4));
+    ASSERT_TRUE(keyUntil("ctrl+v", shows(IDD_SETTINGS, ID_SOURCE, std::string(30, 'x') + "y")));
+
+    // Selected text is the primary selection; Ctrl+C puts it on the clipboard.
+    ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_SERVER, focusOn(IDD_SETTINGS, ID_SERVER), -4));
+    key("shift+Home ctrl+c");
+    EXPECT_TRUE(selectionIs("clipboard", "Grüße")) << selectionGet("clipboard");
+    EXPECT_TRUE(selectionIs("primary", "Grüße")) << selectionGet("primary");
+    // Ctrl+X takes the selection out.
+    key("ctrl+x");
+    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, ""), 3000));
+    EXPECT_TRUE(selectionIs("clipboard", "Grüße"));
+    // A middle click pastes the primary selection where it is pressed.
+    ASSERT_TRUE(selectionSet("primary", "mittel"));
+    ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_USER, focusOn(IDD_SETTINGS, ID_USER), -4));
+    Dump d = dump();
+    const DumpCtl *user = d.ctl(IDD_SETTINGS, ID_USER);
+    ASSERT_NE(user, nullptr);
+    for (int attempt = 0; attempt < 3 && !waitFor(shows(IDD_SETTINGS, ID_USER, "mittel"), attempt == 0 ? 0 : 3000);
+         ++attempt) {
+        xdo({"mousemove", std::to_string(user->x + 4), std::to_string(user->y + user->h / 2), "click", "2"});
+    }
+    EXPECT_TRUE(waitFor(shows(IDD_SETTINGS, ID_USER, "mittel"), 3000));
+    ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_OK, [](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }));
+    ASSERT_EQ(finish(), 0) << programErr();
+    PLPDPORT rec = LpdGetPort(kPort);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_STREQ(rec->Server, "");
+    EXPECT_STREQ(rec->Printer, "Grüße");
+    EXPECT_STREQ(rec->User, "mittel");
+    EXPECT_EQ(std::string(rec->Source), std::string(30, 'x') + "y");
+    LpdFreePort(rec);
+}
+
+// Both ways with a terminal on the same display: a word selected in xterm
+// pastes into a field with the middle button, and lines selected in the
+// control-line editor paste into the terminal.
+TEST_F(PrintX11, PrimarySelectionBothWaysWithAnXterm) {
+    OV_REQUIRE(ovRun({"sh", "-c", "command -v xterm"}).exitCode == 0, "xterm");
+    std::string got = path("xterm.txt");
+    ASSERT_GT(startClient({"xterm", "-geometry", "60x8+0+0", "-fa", "Monospace", "-fs", "12", "-e", "sh", "-c",
+                           "printf 'Straße_vom_xterm\\n'; exec cat > '" + got + "'"}), 0);
+    ASSERT_TRUE(xdo({"search", "--sync", "--onlyvisible", "--class", "xterm"}));
+    start({ovBin("orvane-spooler"), "settings", kPort}, helpEnv());
+    ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
+    bool selected = false;
+    for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
+        xdo({"mousemove", "30", "10", "click", "--repeat", "2", "1"});     // a double click takes the word
+        selected = selectionIs("primary", "Straße_vom_xterm");
+    }
+    ASSERT_TRUE(selected) << selectionGet("primary");
+    Dump d = dump();
+    const DumpCtl *server = d.ctl(IDD_SETTINGS, ID_SERVER);
+    ASSERT_NE(server, nullptr);
+    for (int attempt = 0; attempt < 3 && !waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm"), 2000);
+         ++attempt) {
+        xdo({"mousemove", std::to_string(server->x + 4), std::to_string(server->y + server->h / 2), "click", "2"});
+    }
+    EXPECT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm"), 1000));
+
+    ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_CONTROL, "zurück\n", "zurück\n"));
+    key("ctrl+a");
+    ASSERT_TRUE(selectionIs("primary", "zurück\n"));
+    bool pasted = false;
+    for (int attempt = 0; attempt < 3 && !pasted; ++attempt) {
+        xdo({"mousemove", "200", "80", "click", "2"});
+        pasted = waitUntil([&] { return ovReadFile(got) == "zurück\n"; }, 2000);
+    }
+    EXPECT_EQ(ovReadFile(got), "zurück\n");
+    key("Escape");
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    EXPECT_EQ(finish(), 0);
+}
+
+// The error box: Enter presses its default button (Retry); Tab goes past
+// its read-only editor to every button; its text wraps without parting a
+// number from the word before it ("port 1:"), at both font sizes.
+class PrintX11Font : public PrintX11, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(PrintX11Font, ErrorBoxWrapsKeepsNumbersAndTakesEnter) {
+    std::string text = "LPD0003: Cannot connect to LPD server 127.0.0.1 port 1: Connection refused.";
+    std::vector<std::string> env = helpEnv();
+    env.push_back(std::string("ORVANE_X11_FONTSIZE=") + GetParam());
+    start({OV_X11_ERRDLG, kPort, text}, env);
+    ASSERT_TRUE(waitFor(modalTop(IDD_ERROR))) << programErr();
+    Dump d = dump();
+    const DumpCtl *mle = d.ctl(IDD_ERROR, ID_ERR_TEXT);
+    ASSERT_NE(mle, nullptr);
+    ASSERT_GE(mle->lines.size(), 2u) << "the text fits one line at this size";
+    for (size_t at : mle->lines) {
+        EXPECT_FALSE(at > 0 && isdigit((unsigned char)mle->text[at]) && mle->text[at - 1] == ' ')
+            << "a line starts with a number: " << mle->text.substr(at);
+    }
+    screenshot(std::string("print_error_wrap_") + GetParam());
+    // From Retry round to Retry: the other buttons and the editor.
+    std::vector<unsigned> seen = tabCycle(ID_ERR_RETRY, 8);
+    for (unsigned id : {ID_ERR_SETUP, ID_ERR_CANCEL, ID_ERR_TEXT, ID_ERR_RETRY}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << "Tab never reached " << id;
+    }
+    ASSERT_FALSE(tabCycle(ID_ERR_TEXT, 8).empty());
+    ASSERT_TRUE(waitFor(focusOn(IDD_ERROR, ID_ERR_TEXT), 1000));
+    key("Return");
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }, 5000));
+    ASSERT_EQ(finish(), 0) << programErr();
+    EXPECT_EQ(programOut(), "102\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PrintX11Font, ::testing::Values("12", "18"));
 
 }  // namespace

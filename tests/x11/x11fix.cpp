@@ -112,6 +112,8 @@ Dump parseDump(const std::string &text) {
             x.x = num(w, "x"), x.y = num(w, "y"), x.w = num(w, "w"), x.h = num(w, "h");
             x.cx = num(w, "client"), x.cy = num(w, "client", 1), x.cw = num(w, "client", 2), x.ch = num(w, "client", 3);
             x.bx = num(w, "close"), x.by = num(w, "close", 1), x.bw = num(w, "close", 2), x.bh = num(w, "close", 3);
+            x.keyboard = num(w, "keyboard") != 0;
+            x.xid = strtoul(str(w, "xid").c_str(), nullptr, 10);
             x.title = t;
             d.wins.push_back(x);
         } else if (line.rfind("control ", 0) == 0) {
@@ -138,6 +140,13 @@ Dump parseDump(const std::string &text) {
             }
             c.hbar = num(w, "bars") != 0;
             c.vbar = num(w, "bars", 1) != 0;
+            for (size_t i = 0; i < w.size(); ++i) {
+                if (w[i] == "lines") {
+                    for (size_t j = i + 1; j < w.size(); ++j) {
+                        c.lines.push_back((size_t)strtoul(w[j].c_str(), nullptr, 10));
+                    }
+                }
+            }
             c.text = t;
             d.ctls.push_back(c);
         } else if (line.rfind("tab ", 0) == 0) {
@@ -154,7 +163,7 @@ Dump parseDump(const std::string &text) {
             d.popupId = (unsigned)num(w, "id");
         } else if (line.rfind("help ", 0) == 0) {
             auto w = words(line, "title", &t);
-            d.help.push_back({(unsigned)num(w, "panel"), t});
+            d.help.push_back({(unsigned)num(w, "panel"), num(w, "keyboard") != 0, t});
         }
     }
     return d;
@@ -187,6 +196,15 @@ const DumpCtl *Dump::ctl(unsigned dialog, unsigned id) const {
     return nullptr;
 }
 
+const DumpCtl *Dump::focused() const {
+    for (const DumpCtl &c : ctls) {
+        if (c.focus) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
 const DumpTab *Dump::tab(const std::string &text) const {
     for (const DumpTab &t : tabs) {
         if (t.text == text) {
@@ -198,7 +216,7 @@ const DumpTab *Dump::tab(const std::string &text) const {
 
 void X11Fixture::SetUp() {
     OvTempEnv::SetUp();
-    haveTools_ = onPath("Xvfb") && onPath("xdotool") && onPath("import") && onPath("convert") &&
+    haveTools_ = onPath("Xvfb") && onPath("xdotool") && onPath("import") && onPath("convert") && onPath("xclip") &&
                  access(ovLib("liborvane_render_x11.so").c_str(), R_OK) == 0;
     OV_REQUIRE(haveTools_, "Xvfb, xdotool, ImageMagick or the renderer module");
     // Xvfb picks a free display and writes its number to our pipe.
@@ -243,6 +261,11 @@ void X11Fixture::TearDown() {
         waitpid(prog_, nullptr, 0);
         prog_ = -1;
     }
+    for (pid_t p : clients_) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
+    clients_.clear();
     if (xvfb_ > 0) {
         kill(xvfb_, SIGTERM);
         int st;
@@ -440,6 +463,114 @@ bool X11Fixture::typeInto(unsigned dialog, unsigned id, const std::string &text,
         }
     }
     return false;
+}
+
+bool X11Fixture::typeKeys(const std::string &text) { return xdo({"type", "--delay", "30", text}); }
+
+bool X11Fixture::keyUntil(const std::string &keys, const std::function<bool(const Dump &)> &pred, int tries) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        key(keys);
+        if (waitFor(pred, 3000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<unsigned> X11Fixture::tabCycle(unsigned stopId, int most, const std::string &keys) {
+    std::vector<unsigned> seen;
+    for (int i = 0; i < most; ++i) {
+        Dump now = dump();
+        unsigned before = now.focused() != nullptr ? now.focused()->hwnd : 0;
+        bool moved = keyUntil(keys, [&](const Dump &d) {
+            return d.focused() != nullptr && d.focused()->hwnd != before;
+        }, 1);
+        if (!moved) {
+            break;
+        }
+        now = dump();
+        if (now.focused() == nullptr) {
+            break;
+        }
+        seen.push_back(now.focused()->id);
+        if (seen.back() == stopId) {
+            break;
+        }
+    }
+    return seen;
+}
+
+bool X11Fixture::waitUntil(const std::function<bool()> &cond, int timeoutMs) {
+    long long deadline = nowMs() + timeoutMs;
+    while (!cond()) {
+        if (nowMs() >= deadline) {
+            return false;
+        }
+        sleepMs(40);
+    }
+    return true;
+}
+
+bool X11Fixture::selectionIs(const std::string &which, const std::string &text) {
+    return waitUntil([&] { return selectionGet(which) == text; }, 5000);
+}
+
+std::function<bool(const Dump &)> X11Fixture::focusOn(unsigned dialog, unsigned id) {
+    return [=](const Dump &d) {
+        const DumpCtl *c = d.ctl(dialog, id);
+        return c != nullptr && c->focus;
+    };
+}
+
+std::function<bool(const Dump &)> X11Fixture::shows(unsigned dialog, unsigned id, const std::string &text) {
+    return [=](const Dump &d) {
+        const DumpCtl *c = d.ctl(dialog, id);
+        return c != nullptr && c->text == text;
+    };
+}
+
+bool X11Fixture::selectionSet(const std::string &which, const std::string &text) {
+    // xclip goes on in the background, serving the selection until another
+    // client takes it or the display ends; it keeps none of our pipes.
+    std::string file = writeFile("selection-" + which + ".txt", text);
+    OvRunResult r = ovRun({"sh", "-c", "xclip -selection " + which + " -i < '" + file + "' >/dev/null 2>&1"}, "",
+                          {"DISPLAY=" + display_}, 10);
+    return r.exitCode == 0 && selectionIs(which, text);
+}
+
+std::string X11Fixture::selectionGet(const std::string &which) {
+    OvRunResult r = ovRun({"xclip", "-selection", which, "-o"}, "", {"DISPLAY=" + display_}, 10);
+    return r.exitCode == 0 ? r.out : "";
+}
+
+void X11Fixture::startWindowManager() {
+    OV_REQUIRE(onPath("openbox") && onPath("xprop"), "openbox and xprop");
+    ASSERT_GT(startClient({"openbox", "--sm-disable"}), 0);
+    long long deadline = nowMs() + 15000;
+    while (nowMs() < deadline) {
+        OvRunResult r = ovRun({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, "", {"DISPLAY=" + display_}, 10);
+        if (r.out.find("window id") != std::string::npos) {
+            return;
+        }
+        sleepMs(50);
+    }
+    FAIL() << "openbox did not start: " << ovReadFile(path("client.log"));
+}
+
+pid_t X11Fixture::startClient(const std::vector<std::string> &argv) {
+    std::string log = path("client.log");
+    pid_t p = ovSpawn(argv, {"DISPLAY=" + display_}, [&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(o, 2);
+    });
+    if (p > 0) {
+        clients_.push_back(p);
+    }
+    return p;
 }
 
 std::string X11Fixture::screenshot(const std::string &name) {

@@ -21,6 +21,8 @@ struct DumpWin {
     int x = 0, y = 0, w = 0, h = 0;
     int cx = 0, cy = 0, cw = 0, ch = 0;      // client area
     int bx = 0, by = 0, bw = 0, bh = 0;      // close box
+    bool keyboard = false;                   // has the X input focus
+    unsigned long xid = 0;
     std::string title;
 };
 struct DumpCtl {
@@ -33,6 +35,7 @@ struct DumpCtl {
     int drawn[4] = {};      // the pixels it paints (x, y, w, h)
     int inside[4] = {};     // group boxes: room for what they hold
     bool hbar = false, vbar = false;    // editors' scroll bars
+    std::vector<size_t> lines;          // editors: where each visual line starts
     std::string text;
 };
 struct DumpTab {
@@ -43,6 +46,7 @@ struct DumpTab {
 };
 struct DumpHelp {
     unsigned panel = 0;
+    bool keyboard = false;
     std::string title;
 };
 struct Dump {
@@ -56,6 +60,7 @@ struct Dump {
     // Visible control `id` of dialog template `dialog` (0: any dialog).
     const DumpCtl *ctl(unsigned dialog, unsigned id) const;
     const DumpTab *tab(const std::string &text) const;
+    const DumpCtl *focused() const;                    // the control with the focus
 };
 Dump parseDump(const std::string &text);
 
@@ -79,6 +84,8 @@ protected:
     Dump dumpFile() const;
     // Waits until pred holds for the dump; false on time-out.
     bool waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs = 10000);
+    // Waits until cond holds; false on time-out.
+    static bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
 
     // xdotool with the display set; true when it ran.
     bool xdo(const std::vector<std::string> &args);
@@ -94,6 +101,27 @@ protected:
     // types text as key presses until the control shows `expect`.
     bool typeInto(unsigned dialog, unsigned id, const std::string &text, const std::string &expect);
     bool typeInto(unsigned dialog, unsigned id, const std::string &text) { return typeInto(dialog, id, text, text); }
+    // Types text with xdotool into whatever has the keyboard.
+    bool typeKeys(const std::string &text);
+    // Presses keys until pred holds for the dump, at most `tries` times.
+    bool keyUntil(const std::string &keys, const std::function<bool(const Dump &)> &pred, int tries = 3);
+    // Presses keys (Tab) one press at a time, each waiting for the focus to
+    // move, until control stopId has it or `most` presses; the ids focused.
+    std::vector<unsigned> tabCycle(unsigned stopId, int most, const std::string &keys = "Tab");
+    // Control `id` of dialog `dialog` has the focus / shows text.
+    static std::function<bool(const Dump &)> focusOn(unsigned dialog, unsigned id);
+    static std::function<bool(const Dump &)> shows(unsigned dialog, unsigned id, const std::string &text);
+
+    // The X selections through xclip: "clipboard" or "primary".
+    bool selectionSet(const std::string &which, const std::string &text);
+    std::string selectionGet(const std::string &which);
+    // Waits until the selection holds text; false on time-out.
+    bool selectionIs(const std::string &which, const std::string &text);
+
+    // A window manager (openbox) on the display; waits until it runs.
+    void startWindowManager();
+    // Starts another client of the display, ended with the test.
+    pid_t startClient(const std::vector<std::string> &argv);
 
     // Screenshot of the whole screen into the artifacts directory; its path.
     std::string screenshot(const std::string &name);
@@ -116,4 +144,5 @@ protected:
 private:
     pid_t xvfb_ = -1;
     pid_t prog_ = -1;
+    std::vector<pid_t> clients_;    // window manager, terminals
 };

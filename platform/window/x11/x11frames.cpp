@@ -30,11 +30,6 @@ void windowCallback(Fl_Widget *w, void *) {
     closeFrame(static_cast<TopWin *>(w)->frame());
 }
 
-bool isText(OvHwnd h) {
-    uint32_t c = ovWinQueryClass(h);
-    return c == OV_CLASS_ENTRY || c == OV_CLASS_MLE || c == OV_CLASS_COMBO;
-}
-
 // The control of the frame's tree whose text marks `letter` with "~": a
 // button, check box or radio button is clicked, a label hands the focus to
 // the next control that takes it, a notebook tab selects its page.
@@ -183,10 +178,24 @@ void TopWin::draw() {
 int TopWin::handle(int event) {
     switch (event) {
     case FL_FOCUS: case FL_UNFOCUS:
+        // A window below a modal dialog that gets the keyboard (the window
+        // manager activated it) hands it on to the dialog.
+        if (event == FL_FOCUS && !takesInput(frame_)) {
+            focusBack();
+        }
+        state().dirty = true;
         return 1;
     case FL_KEYBOARD: case FL_SHORTCUT:
         return handleKey(this);
+    case FL_PASTE:
+        takePaste(Fl::event_text(), Fl::event_length());
+        return 1;
     case FL_PUSH:
+        // Without a window manager a click hands the keyboard over, as a
+        // click-to-focus manager would.
+        if (state().ownTitleBars && takesInput(frame_) && !hasKeyboard(this)) {
+            activateWindow(this);
+        }
         if (titleH > 0 && Fl::event_y() < titleH) {
             if (closeBox().contains(Fl::event_x(), Fl::event_y())) {
                 closeFrame(frame_);
@@ -216,6 +225,135 @@ int TopWin::handle(int event) {
     return Fl_Double_Window::handle(event);
 }
 
+namespace {
+
+// The next (dir 1) or previous (-1) page of a notebook, round the pages.
+void turnPage(OvHwnd nb, int dir) {
+    uint32_t n = ovNbQueryPageCount(nb), sel = ovNbQuerySelected(nb);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (ovNbQueryPageId(nb, i) == sel) {
+            ovUserSelectPage(nb, ovNbQueryPageId(nb, dir > 0 ? (i + 1) % n : (i + n - 1) % n));
+            return;
+        }
+    }
+}
+
+// The first notebook of the frame's tree; 0 when none.
+OvHwnd firstNotebook(OvHwnd frame, int depth = 0) {
+    for (OvHwnd c = ovWinFirstChild(frame); c != 0 && depth < 16; c = ovWinNextSibling(c)) {
+        if (ovWinQueryClass(c) == OV_CLASS_NOTEBOOK) {
+            return c;
+        }
+        if (OvHwnd nb = firstNotebook(c, depth + 1); nb != 0) {
+            return nb;
+        }
+    }
+    return 0;
+}
+
+// Keys with Ctrl, and Shift with Insert and Delete: the clipboard, the
+// selection, and the pages of a notebook. Whether the key was one of them.
+bool editingKey(OvHwnd frame, OvHwnd target, int key, int st) {
+    bool ctrl = (st & FL_CTRL) != 0, shift = (st & FL_SHIFT) != 0;
+    if (ctrl && (key == FL_Page_Up || key == FL_Page_Down)) {
+        OvHwnd nb = notebookHolding(target);
+        nb = nb != 0 ? nb : firstNotebook(frame);
+        if (nb != 0) {
+            turnPage(nb, key == FL_Page_Down ? 1 : -1);
+        }
+        return true;
+    }
+    bool text = isTextControl(target);
+    if ((ctrl && key == 'v') || (shift && key == FL_Insert)) {
+        if (text) {
+            pasteInto(target, 1);
+        }
+        return true;
+    }
+    if ((ctrl && (key == 'c' || key == FL_Insert)) || (ctrl && key == 'x') || (shift && key == FL_Delete)) {
+        if (text) {
+            copySelection(target);
+            if (key == 'x' || key == FL_Delete) {
+                eraseSelection(target);
+            }
+        }
+        return true;
+    }
+    if (ctrl && key == 'a') {
+        if (text) {
+            ovUserSetCaret(target, 0);
+            selectTo(target, (uint32_t)ovWinQueryTextLength(target), true);
+            offerSelection(target);
+        }
+        return true;
+    }
+    return ctrl || (st & FL_META) != 0;   // other Ctrl keys have no meaning here
+}
+
+// Keys that move in or change a text control; whether the key was one.
+bool textKey(OvHwnd target, int key, int st) {
+    if (!isTextControl(target)) {
+        return false;
+    }
+    bool shift = (st & FL_SHIFT) != 0;
+    switch (key) {
+    case FL_BackSpace: case FL_Delete:
+        eraseChar(target, key == FL_BackSpace);
+        return true;
+    case FL_Left: case FL_Right:
+        stepCaret(target, key == FL_Left ? -1 : 1, shift);
+        if (shift) {
+            offerSelection(target);
+        }
+        return true;
+    case FL_Home: case FL_End: {
+        uint32_t to = key == FL_Home ? 0 : (uint32_t)ovWinQueryTextLength(target);
+        if (shift) {
+            selectTo(target, to, true);
+            offerSelection(target);
+        } else {
+            clearSelection();
+            ovUserSetCaret(target, to);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether Tab is a character for this control: an editor that takes it.
+bool takesTab(OvHwnd h) {
+    uint32_t st = ovWinQueryStyle(h);
+    return ovWinQueryClass(h) == OV_CLASS_MLE && !(st & OV_MLS_IGNORETAB) && !(st & OV_MLS_READONLY);
+}
+
+// Typed text: mnemonics (with Alt, or on a control that takes no text),
+// Space on buttons, and the characters themselves.
+void typedText(OvHwnd frame, OvHwnd target, int st) {
+    const char *text = Fl::event_text();
+    int len = Fl::event_length();
+    if (len <= 0 || (unsigned char)text[0] < 0x20 || (unsigned char)text[0] == 0x7f) {
+        return;     // other keys have no meaning here
+    }
+    bool ascii = (unsigned char)text[0] < 0x80;
+    if (ascii && ((st & FL_ALT) || (target != frame && !isTextControl(target) && text[0] != ' '))) {
+        if (mnemonic(frame, text[0])) {
+            return;
+        }
+    }
+    if ((st & FL_ALT) || target == frame) {
+        return;
+    }
+    if (text[0] == ' ' && len == 1 && !isTextControl(target)) {
+        ovUserKey(target, OV_VK_SPACE);
+        return;
+    }
+    typeText(target, text, (size_t)len, false);
+}
+
+}  // namespace
+
 int handleKey(TopWin *from) {
     State &s = state();
     OvHwnd frame = !s.modal.empty() ? s.modal.back() : (from != nullptr ? from->frame() : 0);
@@ -233,19 +371,35 @@ int handleKey(TopWin *from) {
     OvHwnd focus = ovWinQueryFocus();
     OvHwnd target = (focus != 0 && focus != frame && inside(focus, frame)) ? focus : frame;
     if (key == FL_Tab) {
-        ovUserKey(target, (st & FL_SHIFT) ? OV_VK_BACKTAB : OV_VK_TAB);
+        if (!(st & (FL_CTRL | FL_SHIFT)) && takesTab(target)) {
+            ovUserKey(target, OV_VK_TAB);
+        } else {
+            tabStep(frame, (st & FL_SHIFT) ? -1 : 1);
+        }
+        return 1;
+    }
+    // A notebook's pages keep Escape from their dialogs: it closes the
+    // notebook's frame as its close box does.
+    if (key == FL_Escape && notebookHolding(target) != 0) {
+        ovUserKey(target, OV_VK_ESC);
+        if (ovWinIsWindow(frame) && !ovDlgIsDismissed(frame)) {
+            closeFrame(frame);
+        }
+        return 1;
+    }
+    if (editingKey(frame, target, key, st) || textKey(target, key, st)) {
+        return 1;
+    }
+    // Enter in an editor that takes no text is for its dialog (its default
+    // button), as in a field.
+    if ((key == FL_Enter || key == FL_KP_Enter) && ovWinQueryClass(target) == OV_CLASS_MLE &&
+        (ovWinQueryStyle(target) & OV_MLS_READONLY)) {
+        ovWinSendMsg(ovWinQueryOwner(target), OV_MSG_CHAR, OV_KC_VIRTUALKEY, OV_MP(0, OV_VK_ENTER));
         return 1;
     }
     // Left and right on a notebook's tabs turn its pages, as on the system.
     if ((key == FL_Left || key == FL_Right) && ovWinQueryClass(target) == OV_CLASS_NOTEBOOK) {
-        uint32_t n = ovNbQueryPageCount(target), sel = ovNbQuerySelected(target);
-        for (uint32_t i = 0; i < n; ++i) {
-            if (ovNbQueryPageId(target, i) == sel) {
-                uint32_t next = key == FL_Right ? (i + 1) % n : (i + n - 1) % n;
-                ovUserSelectPage(target, ovNbQueryPageId(target, next));
-                break;
-            }
-        }
+        turnPage(target, key == FL_Right ? 1 : -1);
         return 1;
     }
     // Arrow keys in a radio group move to the next button of the group and
@@ -269,47 +423,23 @@ int handleKey(TopWin *from) {
         }
         return 1;
     }
-    // Home and End move the insertion point of a text control; up and down
-    // in an editor go to the dialog as keys and move it a line.
-    if ((key == FL_Home || key == FL_End) && isText(target)) {
-        ovUserSetCaret(target, key == FL_Home ? 0 : (uint32_t)ovWinQueryTextLength(target));
-        return 1;
-    }
     for (const KeyMap &k : kKeys) {
         if (k.flKey == key) {
             ovUserKey(target, k.vk);
+            // Up and down in an editor go to the dialog as keys and move the
+            // insertion point a line.
             if ((key == FL_Up || key == FL_Down) && ovWinQueryClass(target) == OV_CLASS_MLE) {
                 auto it = s.ctls.find(target);
                 long to = it != s.ctls.end() ? it->second->lineStep(key == FL_Up ? -1 : 1) : -1;
                 if (to >= 0) {
+                    clearSelection();
                     ovUserSetCaret(target, (uint32_t)to);
                 }
             }
             return 1;
         }
     }
-    const char *text = Fl::event_text();
-    if (Fl::event_length() != 1 || (st & (FL_CTRL | FL_META)) || (unsigned char)text[0] < 0x20 ||
-        (unsigned char)text[0] == 0x7f) {
-        return 1;   // other keys have no meaning here
-    }
-    if ((st & FL_ALT) || (target != frame && !isText(target) && text[0] != ' ')) {
-        if (mnemonic(frame, text[0])) {
-            return 1;
-        }
-        if (st & FL_ALT) {
-            return 1;
-        }
-    }
-    if (target == frame) {
-        return 1;
-    }
-    if (text[0] == ' ' && !isText(target)) {
-        ovUserKey(target, OV_VK_SPACE);
-        return 1;
-    }
-    char one[2] = {text[0], '\0'};
-    ovUserType(target, one);
+    typedText(frame, target, st);
     return 1;
 }
 

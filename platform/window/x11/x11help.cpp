@@ -1,8 +1,9 @@
 // Help panels of the X11 renderer: one window per help instance, titled
 // with the instance's help window title, showing the panel's title and
 // text. It takes input while a dialog is modal (the renderer's modality
-// covers only the model's frames) and is hidden when the last modal dialog
-// ends.
+// covers only the model's frames), has the keyboard while it is shown
+// (Escape closes it), gives the keyboard back to the dialog when it closes,
+// and is hidden when the last modal dialog ends.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -20,6 +21,28 @@
 namespace ovx {
 
 namespace {
+
+void closeHelp(Fl_Widget *w, void *);
+
+// A help window: Escape closes it; a click gives it the keyboard when no
+// window manager does.
+class HelpWindow : public Fl_Double_Window {
+public:
+    HelpWindow(int w, int h) : Fl_Double_Window(w, h) {}
+    int handle(int event) override {
+        if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) {
+            closeHelp(this, nullptr);
+            return 1;
+        }
+        if (event == FL_PUSH && state().ownTitleBars && !hasKeyboard(this)) {
+            activateWindow(this);
+        }
+        if (event == FL_FOCUS || event == FL_UNFOCUS) {
+            state().dirty = true;
+        }
+        return Fl_Double_Window::handle(event);
+    }
+};
 
 struct HelpWin {
     Fl_Double_Window *win = nullptr;
@@ -41,7 +64,7 @@ void closeHelp(Fl_Widget *w, void *) {
     if (win != nullptr) {
         win->hide();
     }
-    state().dirty = true;
+    focusBack();
 }
 
 HelpWin &helpWindow(OvHelp help) {
@@ -53,7 +76,7 @@ HelpWin &helpWindow(OvHelp help) {
     int w = 60 * u.lineH / 2, h = 40 * u.lineH / 2;
     Fl_Group *saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    hw.win = new Fl_Double_Window(w, h);
+    hw.win = new HelpWindow(w, h);
     // Without a window manager the help window's title is drawn inside it.
     int top = 0;
     if (state().ownTitleBars) {
@@ -143,14 +166,24 @@ void showHelpPanel(OvHelp help, uint32_t panel) {
     }
     hw.win->show();
     hw.win->wait_for_expose();
-    if (state().ownTitleBars) {
-        XRaiseWindow(fl_display, fl_xid(hw.win));
+    for (auto &[h, tw] : state().tops) {
+        tw->focusAsks = kFocusAsks;     // the dialog leaves the keyboard to help
     }
+    activateWindow(hw.win);
 }
 
 bool isHelpWindow(Fl_Window *w) {
     for (auto &[h, hw] : helpWins()) {
         if (hw.win == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool helpHasKeyboard() {
+    for (auto &[h, hw] : helpWins()) {
+        if (hw.win != nullptr && hw.win->shown() && hasKeyboard(hw.win)) {
             return true;
         }
     }
@@ -171,8 +204,8 @@ void dumpHelp(std::string &out) {
         if (hw.win == nullptr || !hw.win->shown() || !hw.win->visible()) {
             continue;
         }
-        snprintf(line, sizeof line, "help %u panel %u x %d y %d w %d h %d title ", h, hw.panel, hw.win->x(),
-                 hw.win->y(), hw.win->w(), hw.win->h());
+        snprintf(line, sizeof line, "help %u panel %u x %d y %d w %d h %d keyboard %d title ", h, hw.panel,
+                 hw.win->x(), hw.win->y(), hw.win->w(), hw.win->h(), hasKeyboard(hw.win) ? 1 : 0);
         out += line;
         out += hw.title + " | " + hw.headingText + "\n";
     }

@@ -14,6 +14,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,14 @@ Units g_units;
 // combination box whose templates are 2 units wider on each side line up.
 // Every other control draws inside its rect.
 const int kEntryMarginDu = 2;
+
+// Room between a notebook's page area and the page dialog in it.
+const int kPageMarginDu = 4;
+
+// A push button is at most a text line high with this much room above and
+// below it, centred in its rect: a row of buttons under a group box keeps
+// apart from the box's frame.
+const int kButtonPad = 4;
 
 // Whether a window manager runs: it names itself on the root window.
 bool windowManagerRuns() {
@@ -123,7 +132,13 @@ bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, Rect *drawn = nul
     }
     if (info.cls == OV_CLASS_FRAME && pcls == OV_CLASS_FRAME &&
         ovWinQueryClass(ovWinQueryParent(info.parent)) == OV_CLASS_NOTEBOOK) {
-        *out = {parent.x + duX(info.pos.x), parent.y, duX(info.pos.cx), duY(info.pos.cy)};
+        // A page dialog sits a margin inside the page area, as far as the
+        // area has room, so that its top and left controls keep off the
+        // page's border.
+        int w = duX(info.pos.cx), h = duY(info.pos.cy);
+        int mx = std::min(duX(kPageMarginDu), std::max(0, parent.w - w));
+        int my = std::min(duY(kPageMarginDu), std::max(0, parent.h - h));
+        *out = {parent.x + duX(info.pos.x) + mx, parent.y + my, w, h};
         *drawn = *out;
         return true;
     }
@@ -135,6 +150,11 @@ bool areaOf(OvHwnd h, OvHwnd top, const TopWin *tw, Rect *out, Rect *drawn = nul
         } else if (info.id == OV_MBCTL_ICON) {
             out->y -= tw->extraH;
         }
+    }
+    if (info.cls == OV_CLASS_PUSHBUTTON && out->h > g_units.lineH + 2 * kButtonPad) {
+        int h = g_units.lineH + 2 * kButtonPad;
+        out->y += (out->h - h) / 2;
+        out->h = h;
     }
     *drawn = *out;
     if (info.cls == OV_CLASS_ENTRY) {
@@ -192,9 +212,8 @@ int messageExtra(OvHwnd box) {
         return 0;
     }
     fl_font(FL_HELVETICA, g_units.fontSize);
-    int w = duX(pos.cx), h = 0;
     std::string t = stripMnemonic(ovWinTextPtr(label));
-    fl_measure(t.c_str(), w, h, 0);
+    int h = (int)wrapWords(t, duX(pos.cx)).size() * g_units.lineH;
     return std::max(0, h - duY(pos.cy));
 }
 
@@ -257,6 +276,26 @@ void place(TopWin *tw) {
     y = std::max(0, std::min(y, Fl::h() - tw->h()));
     tw->position(x, y);
     tw->placed = true;
+}
+
+// The window the frame belongs over: its owner's, else the frame modal
+// before it; a window manager keeps it above that one.
+TopWin *ownerWindow(const TopWin *tw) {
+    State &s = state();
+    OvHwnd owner = topFrameOf(ovWinQueryOwner(tw->frame()));
+    for (size_t i = s.modal.size(); owner == 0 && i > 0; --i) {
+        OvHwnd m = topFrameOf(s.modal[i - 1]);
+        owner = m != tw->frame() ? m : 0;
+    }
+    auto it = s.tops.find(owner);
+    return owner != tw->frame() && it != s.tops.end() && it->second->shown() ? it->second : nullptr;
+}
+
+void keepAboveOwner(TopWin *tw) {
+    TopWin *o = ownerWindow(tw);
+    if (o != nullptr) {
+        XSetTransientForHint(fl_display, fl_xid(tw), fl_xid(o));
+    }
 }
 
 void syncTop(OvHwnd frame) {
@@ -343,13 +382,17 @@ void syncTop(OvHwnd frame) {
             place(tw);
         }
         tw->show();
+        keepAboveOwner(tw);
         tw->wait_for_expose();
         tw->focusGiven = false;
     }
 }
 
 // The innermost modal window gets the keyboard. Without a window manager
-// nobody else would hand it the X input focus.
+// nobody else would hand it the X input focus; a manager may lose the
+// request to a window going away at the same time, so a window that has
+// not got the keyboard asks again a few times, and never after that (the
+// person may have gone to another program).
 void giveFocus() {
     State &s = state();
     if (s.modal.empty()) {
@@ -360,19 +403,25 @@ void giveFocus() {
         return;
     }
     TopWin *tw = it->second;
+    auto now = std::chrono::steady_clock::now();
     if (!tw->focusGiven) {
         tw->focusGiven = true;
+        tw->focusAsks = 0;
         for (auto &[h, other] : s.tops) {
             if (other != tw) {
                 other->focusGiven = false;
             }
         }
-        if (s.ownTitleBars) {
-            XRaiseWindow(fl_display, fl_xid(tw));
-            XSetInputFocus(fl_display, fl_xid(tw), RevertToParent, CurrentTime);
-        }
         Fl::focus(tw);
+    } else if (tw->focusAsks >= kFocusAsks || now - tw->focusAskedAt < std::chrono::milliseconds(300)) {
+        return;
+    } else if (helpHasKeyboard() || hasKeyboard(tw)) {
+        tw->focusAsks = kFocusAsks;     // got it (or help has it): no more asking
+        return;
     }
+    ++tw->focusAsks;
+    tw->focusAskedAt = now;
+    activateWindow(tw);
 }
 
 void writeDump();
@@ -545,10 +594,11 @@ void writeDump() {
         Rect cb = tw->titleH > 0 ? tw->closeBox() : Rect{};
         snprintf(line, sizeof line,
                  "window %u id %u template %u modal %d msgbox %d top %d x %d y %d w %d h %d "
-                 "client %d %d %d %d close %d %d %d %d title ",
+                 "client %d %d %d %d close %d %d %d %d keyboard %d xid %lu title ",
                  frame, fi.id, ovDlgQueryTemplateId(frame), fi.modal ? 1 : 0, fi.msgBox ? 1 : 0,
                  takesInput(frame) && !s.modal.empty() ? 1 : 0, rx, ry, tw->w(), tw->h(), rx + c.x,
-                 ry + c.y, c.w, c.h, rx + cb.x, ry + cb.y, cb.w, cb.h);
+                 ry + c.y, c.w, c.h, rx + cb.x, ry + cb.y, cb.w, cb.h, hasKeyboard(tw) ? 1 : 0,
+                 tw->shown() ? (unsigned long)fl_xid(tw) : 0ul);
         out += line;
         out += oneLine(ovWinTextPtr(frame));
         out += "\n";
@@ -582,14 +632,22 @@ void writeDump() {
             snprintf(line, sizeof line,
                      "control %u frame %u dialog %u parent %u id %u class %s x %d y %d w %d h %d "
                      "du %d %d %d %d visible %d enabled %d checked %d focus %d value %d "
-                     "drawn %d %d %d %d inside %d %d %d %d bars %d %d text ",
+                     "drawn %d %d %d %d inside %d %d %d %d bars %d %d %s",
                      h, frame, ovDlgQueryTemplateId(dlg), dlg, info.id, className(info.cls), rx + r.x,
                      ry + r.y, r.w, r.h, info.pos.x, info.pos.y, info.pos.cx, info.pos.cy,
                      w->visible() ? 1 : 0, info.enabled ? 1 : 0, info.checked ? 1 : 0,
                      info.focused ? 1 : 0, info.spinValue, rx + dr.x, ry + dr.y, dr.w, dr.h,
                      in.x, in.y, in.w, in.h, mle && mleHasHBar(info.style) ? 1 : 0,
-                     mle && (info.style & OV_MLS_VSCROLL) ? 1 : 0);
+                     mle && (info.style & OV_MLS_VSCROLL) ? 1 : 0, mle ? "" : "text ");
             out += line;
+            if (mle) {
+                // Where the editor's visual lines start, before the text.
+                out += "lines";
+                for (size_t at : editorLineStarts(*w)) {
+                    out += " " + std::to_string(at);
+                }
+                out += " text ";
+            }
             out += oneLine(ovWinTextPtr(h));
             out += "\n";
             if (info.cls == OV_CLASS_NOTEBOOK) {
@@ -678,7 +736,9 @@ void runModal(OvHwnd frame) {
     // error handler; a signal only wakes the wait early.
     while (!ovDlgIsDismissed(frame)) {
         Fl::wait(0.25);
+        followPage();
         sync();
+        giveFocus();
     }
     s.modal.pop_back();
     s.dirty = true;

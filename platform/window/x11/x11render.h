@@ -14,6 +14,7 @@
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Widget.H>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,6 +29,9 @@ struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
 };
+inline Rect inset(const Rect &r, int d) { return {r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d}; }
+
+const int kScrollBar = 14;  // width of a scroll bar and a spin arrow column
 
 // Dialog units from the system font: a horizontal unit is a quarter of the
 // average character width, a vertical unit an eighth of the line height.
@@ -47,12 +51,26 @@ int duY(int du);
 Rect placeBottomLeft(const Rect &parent, const OvWinPos &pos);
 
 class TopWin;
+class CtlWidget;
 
 // The page area of a notebook whose own rect is core (below its tabs).
 Rect notebookPageArea(const Rect &core);
 // The inside of a group box whose rect is core: clear of its frame and of
 // the line its label is written on.
 Rect groupInside(const Rect &core);
+// A line of text drawn in the system font: the character boundary nearest
+// to pixel offset dx, and the selection [from, to) drawn over the line
+// drawn at x on baseline base.
+uint32_t indexAt(const std::string &t, int dx);
+void drawSelected(const std::string &t, size_t from, size_t to, int x, int base);
+// Whether a wrapped line may break before t[k]: after a blank, except
+// before a number, which stays with the word before it ("port 1:").
+bool breaksAt(const std::string &t, size_t k);
+// A label's text in lines that fit the width, broken where breaksAt allows
+// (a word wider than the width has a line of its own); "\n" ends a line.
+std::vector<std::string> wrapWords(const std::string &t, int width);
+// Start offsets of the visual lines of an editor's text.
+std::vector<size_t> editorLineStarts(const CtlWidget &w);
 // Whether a multi-line editor of this style shows a horizontal scroll bar:
 // one that wraps its lines never needs it.
 bool mleHasHBar(uint32_t style);
@@ -81,17 +99,23 @@ public:
     // Multi-line editors: the insertion point one visual line up (dir -1)
     // or down (+1) at about the same column; -1 when there is none.
     long lineStep(int dir) const;
-    // Spin buttons: the arrow column.
+    // Spin buttons: the arrow column. Combination boxes: the width of the
+    // drop-down button (0 for a simple one).
     Rect arrows() const;
+    int comboButtonW() const;
     // Notebooks: the tab of each page in tab order, and the page area.
     std::vector<Rect> tabs() const;
     Rect pageArea() const;
+    // Multi-line editors: drawing, and the mouse on them.
+    void drawMle(const OvWinInfo &info, const char *text);
+    int handleMle(int event);
 private:
     OvHwnd h_;
     uint32_t cls_;
-    void drawMle(const OvWinInfo &info, const char *text);
-    int handleMle(int event);
 };
+
+// How often a modal window asks for the keyboard until it has it.
+const int kFocusAsks = 10;
 
 // One top-level frame of the model.
 class TopWin : public Fl_Double_Window {
@@ -107,6 +131,8 @@ public:
     bool placed = false;        // given a screen position once
     int dragX = -1, dragY = 0;  // our title bar held by the mouse
     bool focusGiven = false;    // X input focus handed to it while it is on top
+    int focusAsks = 0;          // times it asked for the X input focus (at most kFocusAsks)
+    std::chrono::steady_clock::time_point focusAskedAt;
 private:
     OvHwnd frame_;
 };
@@ -119,6 +145,10 @@ struct State {
     bool dirty = true;
     bool ownTitleBars = false;      // no window manager: titles drawn by us
     OvHwnd popup = 0;               // combination box whose list is popped up
+    OvHwnd selHwnd = 0;             // text control with a selection (x11edit.cpp)
+    uint32_t selAnchor = 0;         // its fixed end; the insertion point is the other
+    uint32_t selCaret = 0, selLength = 0;   // insertion point and length it was made at
+    OvHwnd pasteTarget = 0;         // text control waiting for pasted text
     std::string dumpPath;           // ORVANE_X11_DUMP
     std::string lastDump;           // what the dump file holds
     std::string lastShown;          // the last dump with a window in it
@@ -141,11 +171,65 @@ void sync();
 void dumpNow();
 // The person's keyboard: one key event of FLTK for the innermost modal frame.
 int handleKey(TopWin *from);
+// Moves the keyboard focus off controls that a notebook page change hid,
+// onto the page now shown.
+void followPage();
+// Tab (dir 1) and Shift+Tab (-1) in frame: the focus to the next control
+// of its dialog's cycle; false when there is none.
+bool tabStep(OvHwnd frame, int dir);
+// The notebook whose page holds h (h itself when it is one); 0 when none.
+OvHwnd notebookHolding(OvHwnd h);
+// Gives the X input focus to a window of ours, raising it.
+void activateWindow(Fl_Window *w);
+// Whether the window has the X input focus.
+bool hasKeyboard(Fl_Window *w);
+// The innermost modal window takes the keyboard back at the next sync.
+void focusBack();
+
 // Help panels shown in windows of their own.
 void showHelpPanel(OvHelp help, uint32_t panel);
 bool isHelpWindow(Fl_Window *w);
+bool helpHasKeyboard();
 void hideHelpWindows();
 void dumpHelp(std::string &out);
+
+// Text editing (x11edit.cpp). Texts are UTF-8; positions are octets.
+// The octets of the character at `at` (1 for a broken sequence, 0 at the end).
+size_t u8Length(const std::string &t, size_t at);
+// The start of the character after / before the one at `at`.
+size_t u8Next(const std::string &t, size_t at);
+size_t u8Prev(const std::string &t, size_t at);
+// Characters in the first `octets` octets; octets of the first `chars` characters.
+size_t u8Count(const std::string &t, size_t octets);
+size_t u8Skip(const std::string &t, size_t chars);
+bool isTextControl(OvHwnd h);
+// Types one character of n octets whole, or not at all; whether it went in.
+bool typeChar(OvHwnd h, const char *c, size_t n);
+// Types text character by character over the selection. Pasted text keeps
+// to the first line in a field, and ends where the field is full.
+void typeText(OvHwnd h, const char *text, size_t len, bool pasted);
+// BackSpace (before) and Delete: the selection, else one whole character.
+void eraseChar(OvHwnd h, bool before);
+// Left (dir -1) and right (+1) by a whole character; extend: with Shift.
+void stepCaret(OvHwnd h, int dir, bool extend);
+// The selection of h as octets [from, to); false when it has none.
+bool selectionOf(OvHwnd h, uint32_t *from, uint32_t *to);
+// Moves the insertion point to pos; extend keeps (or starts) the selection.
+void selectTo(OvHwnd h, uint32_t pos, bool extend);
+void clearSelection();
+bool eraseSelection(OvHwnd h);
+// The selection as the X primary selection, or on the clipboard.
+void offerSelection(OvHwnd h);
+void copySelection(OvHwnd h);
+// The mouse on a text control at octet pos: the left button places the
+// insertion point (Shift: extends the selection), dragging selects,
+// releasing offers the selection, the middle button pastes the primary
+// selection there. Returns 1 (the event is used).
+int mouseOnText(OvHwnd h, int event, uint32_t pos);
+// Asks for the clipboard (source 1) or the primary selection (0) for h;
+// the text arrives as FL_PASTE at h's window and goes to takePaste.
+void pasteInto(OvHwnd h, int source);
+void takePaste(const char *text, int len);
 
 // Drawing helpers (x11paint.cpp).
 // Text with "~" marking the mnemonic letter, drawn left-aligned (align
