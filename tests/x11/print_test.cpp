@@ -132,7 +132,11 @@ TEST_F(PrintX11, ErrorDialogSetupStoresWhileItStaysOpenThenRetry) {
     const DumpWin *err = d.window(IDD_ERROR);
     const DumpWin *set = d.window(IDD_SETTINGS);
     ASSERT_NE(err, nullptr);
-    EXPECT_NEAR(set->x + set->w / 2, err->x + err->w / 2, 2);   // centred over its owner
+    ASSERT_NE(set, nullptr);
+    // Where the templates put them: the error dialog on the screen, the
+    // settings over the error dialog.
+    expectTemplatePlace(*err, *ovModFindDialog(SpbModule(), IDD_ERROR), nullptr);
+    expectTemplatePlace(*set, *ovModFindDialog(SpbModule(), IDD_SETTINGS), err);
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_SERVER, "retryhost"));
     screenshot("print_error_setup");
     ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_OK, modalTop(IDD_ERROR)));
@@ -165,6 +169,43 @@ TEST_F(PrintX11, DialogsArePlacedAsTheirTemplates) {
     ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_CANCEL, [](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(programOut(), "2\n");
+}
+
+// At large fonts the settings dialog's template puts it past the screen's
+// right edge from the error dialog (22), or past its top and wider than the
+// screen (30): it is kept on the screen, against the edge it went past (the
+// left one when it is too wide).
+TEST_F(PrintX11, DialogPlacedPastTheScreenEdgeIsKeptOnIt) {
+    const OvDlgTemplate *t = ovModFindDialog(SpbModule(), IDD_SETTINGS);
+    for (const char *size : {"22", "30"}) {
+        SCOPED_TRACE(size);
+        std::vector<std::string> env = helpEnv();
+        env.push_back(std::string("ORVANE_X11_FONTSIZE=") + size);
+        start({OV_X11_ERRDLG, kPort, "LPD0125: Printer offline."}, env);
+        ASSERT_TRUE(waitFor(modalTop(IDD_ERROR))) << programErr();
+        ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_SETUP, modalTop(IDD_SETTINGS)));
+        Dump d = dump();
+        const DumpWin *err = d.window(IDD_ERROR), *set = d.window(IDD_SETTINGS);
+        ASSERT_NE(err, nullptr);
+        ASSERT_NE(set, nullptr);
+        // Where the template puts it, give or take a pixel of rounding.
+        int left = err->x + set->cw * t->x / t->cx;
+        int top = err->y + err->h - set->ch * (t->y + t->cy) / t->cy - (set->cy - set->y);
+        if (set->w > kScreenW) {
+            EXPECT_EQ(set->x, 0);
+        } else {
+            ASSERT_GT(left + set->w, kScreenW + 1) << "the template puts it on the screen";
+            EXPECT_EQ(set->x + set->w, kScreenW);
+        }
+        if (std::string(size) == "30") {
+            ASSERT_LT(top, -1) << "the template puts it on the screen";
+            EXPECT_EQ(set->y, 0);
+        }
+        key("Escape");
+        ASSERT_TRUE(waitFor(modalTop(IDD_ERROR), 5000));
+        ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_CANCEL, [](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }));
+        ASSERT_EQ(finish(), 0) << programErr();
+    }
 }
 
 TEST_F(PrintX11, EscapeCancelsAndStoresNothing) {

@@ -1,7 +1,8 @@
 // The dialogs under a real window manager (openbox): a modal dialog opens
-// centred over its owner, stays above it, has the keyboard while it runs
-// (also after the owner is activated), and closes from the manager's title
-// bar (WM_DELETE_WINDOW); a notebook closes from its title bar and saves.
+// where its template puts it from its owner, stays above it, has the
+// keyboard while it runs (also after the owner is activated), and closes
+// from the manager's title bar (WM_DELETE_WINDOW); a notebook closes from
+// its title bar and saves.
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -92,9 +93,18 @@ TEST_F(WindowManagerX11, ModalDialogOverItsOwnerHasTheKeyboardAndClosesFromTheTi
     const DumpWin *err = d.window(IDD_ERROR), *set = d.window(IDD_SETTINGS);
     ASSERT_NE(err, nullptr);
     ASSERT_NE(set, nullptr);
-    // Placed as the renderer places it, centred over its owner.
-    EXPECT_NEAR(set->cx + set->cw / 2, err->cx + err->cw / 2, 2);
-    EXPECT_NEAR(set->cy + set->ch / 2, err->cy + err->ch / 2, 2);
+    // Where the templates put them, the error dialog on the screen and the
+    // settings over the error dialog. The manager's frame round a window
+    // (left, right, top, bottom) moves it by its left and top edges unless
+    // the window asked for static gravity, which keeps it where it asked.
+    for (const DumpWin *w : {err, set}) {
+        std::string id = std::to_string(w->xid);
+        std::vector<unsigned long> ext = numbers(xprop({"-id", id, "_NET_FRAME_EXTENTS"}));
+        ASSERT_EQ(ext.size(), 4u) << w->title;
+        bool stays = xprop({"-id", id, "WM_NORMAL_HINTS"}).find("window gravity: Static") != std::string::npos;
+        expectTemplatePlace(*w, *ovModFindDialog(SpbModule(), w->tmpl), w == set ? err : nullptr,
+                            stays ? 0 : (int)ext[0], stays ? 0 : (int)ext[2]);
+    }
     std::vector<unsigned long> owner = numbers(xprop({"-id", std::to_string(set->xid), "WM_TRANSIENT_FOR"}));
     ASSERT_EQ(owner.size(), 1u);
     EXPECT_EQ(owner[0], err->xid);

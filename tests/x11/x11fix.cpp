@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -231,7 +233,8 @@ void X11Fixture::SetUp() {
         dup2(devnull, 1);
         dup2(devnull, 2);
         std::string fd = std::to_string(p[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", (char *)nullptr);
         _exit(127);
     }
@@ -299,6 +302,7 @@ void X11Fixture::start(const std::vector<std::string> &argv, const std::vector<s
     std::vector<std::string> all = displayEnv();
     all.insert(all.end(), env.begin(), env.end());
     std::string out = path("prog.out"), err = path("prog.err");
+    std::remove(path("dump.txt").c_str());  // not the windows of a program before
     prog_ = ovSpawn(argv, all, [&] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         int in = open("/dev/null", O_RDONLY);
@@ -692,4 +696,27 @@ void X11Fixture::expectPlacements(const Dump &d, unsigned dialog) {
             }
         }
     }
+}
+
+namespace {
+
+// The pixels `du` dialog units may come to, lround(du * s), for every scale
+// s that turns `units` into `pixels` the same way: [first, second].
+std::pair<int, int> duPixels(int du, int pixels, int units) {
+    double lo = (pixels - 0.5) / units, hi = (pixels + 0.5) / units;
+    long a = std::lround(du * lo), b = std::lround(du * hi);
+    return {(int)std::min(a, b), (int)std::max(a, b)};
+}
+
+}  // namespace
+
+void X11Fixture::expectTemplatePlace(const DumpWin &win, const OvDlgTemplate &tmpl, const DumpWin *owner, int dx,
+                                     int dy) {
+    int left = owner != nullptr ? owner->x : 0;
+    int bottom = owner != nullptr ? owner->y + owner->h : kScreenH;
+    std::pair<int, int> x = duPixels(tmpl.x, win.cw, tmpl.cx), y = duPixels(tmpl.y, win.ch, tmpl.cy);
+    EXPECT_GE(win.cx, left + x.first + dx) << win.title;
+    EXPECT_LE(win.cx, left + x.second + dx) << win.title;
+    EXPECT_GE(win.cy + win.ch, bottom - y.second + dy) << win.title;
+    EXPECT_LE(win.cy + win.ch, bottom - y.first + dy) << win.title;
 }

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "orvane/windowres.h"
 #include "ovtest.h"
+
+// The private screen's size in pixels.
+const int kScreenW = 1280, kScreenH = 1024;
 
 // One line of the dump: a window, a control, a notebook tab or a help panel.
 struct DumpWin {
@@ -136,6 +140,14 @@ protected:
     // screen, neither overlapping nor touching; controls whose template
     // frames start at one column start at one pixel column.
     void expectPlacements(const Dump &d, unsigned dialog);
+
+    // Window win (not a message box) sits where its template tmpl puts it:
+    // the client area's lower-left corner tmpl.x, tmpl.y dialog units from
+    // the bottom-left corner of window owner (the screen's when NULL), then
+    // moved by (dx, dy), the decorations a window manager adds. The scale
+    // is the one that made the window's own size from the template.
+    void expectTemplatePlace(const DumpWin &win, const OvDlgTemplate &tmpl, const DumpWin *owner, int dx = 0,
+                             int dy = 0);
 
     std::vector<std::string> displayEnv() const;
     bool haveTools_ = false;

@@ -7,7 +7,9 @@
 // upwards) is placed in its parent's pixel area from the parent's bottom
 // edge. Frames inside a notebook fill its page area (the shell's page
 // holders) or sit at its top-left corner (the page dialogs). Message boxes
-// grow downwards when their text needs more lines than the box has.
+// grow downwards when their text needs more lines than the box has. A
+// top-level frame's rect is placed the same way, from its owner's window
+// (else the screen), when its window first opens.
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <FL/fl_ask.H>
@@ -102,6 +104,16 @@ bool shownUpTo(OvHwnd h, OvHwnd top) {
         h = ovWinQueryParent(h);
     }
     return true;
+}
+
+// Where the window's top-left pixel is on the root window.
+void rootOf(TopWin *tw, int *x, int *y) {
+    *x = tw->x();
+    *y = tw->y();
+    if (tw->shown()) {
+        Window child;
+        XTranslateCoordinates(fl_display, fl_xid(tw), RootWindow(fl_display, fl_screen), 0, 0, x, y, &child);
+    }
 }
 
 Rect clientOf(const TopWin *tw) { return {0, tw->titleH, tw->w(), tw->h() - tw->titleH}; }
@@ -262,20 +274,27 @@ void dropTop(OvHwnd h) {
     Fl::delete_widget(tw);
 }
 
-// Where a new window goes: centred over its owner's window, else on the screen.
+// Where a new window goes: its frame's model position, in its own dialog
+// units, from the bottom-left corner of its owner's window (the screen's
+// when the owner has none shown). The template's corner is the client
+// area's bottom-left before a message box grows downwards; a title bar of
+// ours goes above it. Kept on the screen.
 void place(TopWin *tw) {
+    Rect ref = {0, 0, Fl::w(), Fl::h()};
     OvHwnd owner = topFrameOf(ovWinQueryOwner(tw->frame()));
-    int x = (Fl::w() - tw->w()) / 2, y = (Fl::h() - tw->h()) / 2;
     auto it = state().tops.find(owner);
     if (owner != 0 && owner != tw->frame() && it != state().tops.end() && it->second->shown()) {
-        TopWin *o = it->second;
-        x = o->x() + (o->w() - tw->w()) / 2;
-        y = o->y() + (o->h() - tw->h()) / 2;
+        rootOf(it->second, &ref.x, &ref.y);
+        ref.w = it->second->w();
+        ref.h = it->second->h();
     }
+    OvWinPos pos = {};
+    ovWinQueryPos(tw->frame(), &pos);
+    Rect corner = placeBottomLeft(ref, {pos.x, pos.y, 0, 0});
+    int x = corner.x, y = corner.y - (tw->h() - tw->extraH);
     x = std::max(0, std::min(x, Fl::w() - tw->w()));
     y = std::max(0, std::min(y, Fl::h() - tw->h()));
-    tw->position(x, y);
-    tw->placed = true;
+    tw->placeAt(x, y);
 }
 
 // The window the frame belongs over: its owner's, else the frame modal
@@ -310,6 +329,11 @@ void syncTop(OvHwnd frame) {
         s.tops[frame] = tw;
         if (!s.modal.empty() || fi.owner != 0) {
             tw->set_non_modal();    // the window manager keeps it above the dialog it came from
+        }
+        if (s.ownTitleBars) {
+            // Our title bar and border: none from a manager, and the toolkit
+            // keeps no room for one at the screen's edges.
+            tw->border(0);
         }
         if (Fl_RGB_Image *img = iconImage(ovWinQueryIcon(frame))) {
             tw->icon(img);
@@ -544,16 +568,6 @@ std::string oneLine(const char *t) {
         }
     }
     return out;
-}
-
-// Where the window's top-left pixel is on the root window.
-void rootOf(TopWin *tw, int *x, int *y) {
-    *x = tw->x();
-    *y = tw->y();
-    if (tw->shown()) {
-        Window child;
-        XTranslateCoordinates(fl_display, fl_xid(tw), RootWindow(fl_display, fl_screen), 0, 0, x, y, &child);
-    }
 }
 
 // Puts text in the dump file whole: readers see the old or the new state,

@@ -129,6 +129,13 @@ public:
     std::string titleText;
     Rect closeBox() const;
     bool placed = false;        // given a screen position once
+    // Gives it its screen position, also when that is (0, 0), where a new
+    // window starts, so that the window manager is told of it too.
+    void placeAt(int x, int y) {
+        position(x, y);
+        force_position(1);
+        placed = true;
+    }
     int dragX = -1, dragY = 0;  // our title bar held by the mouse
     bool focusGiven = false;    // X input focus handed to it while it is on top
     int focusAsks = 0;          // times it asked for the X input focus (at most kFocusAsks)
