@@ -153,17 +153,27 @@ TEST_F(CoreNames, DefaultRuntimeDirBelongsToTheUser) {
     ASSERT_EQ(stat(dir, &st), 0);
     EXPECT_EQ(st.st_uid, geteuid());
 
-    // Someone else made the default directory of user "nobody": refused.
-    const char *squatted = "/dev/shm/orvane-65534";
-    OV_REQUIRE(geteuid() == 0 && mkdir(squatted, 0777) == 0, "root and a free " << squatted);
-    pid_t child = ovStartChild([] {
-        if (setuid(65534) != 0) {
+    // Someone else made another user's default directory: refused. The user
+    // is the first of a range of unused ids whose directory nobody has made
+    // yet, so what other programs left behind never decides the test.
+    OV_REQUIRE(geteuid() == 0, "root, to act as another user");
+    uid_t other = 0;
+    std::string squatted;
+    for (uid_t id = 60001; id < 60100 && other == 0; ++id) {
+        squatted = "/dev/shm/orvane-" + std::to_string(id);
+        if (mkdir(squatted.c_str(), 0777) == 0) {
+            other = id;
+        }
+    }
+    OV_REQUIRE(other != 0, "a free /dev/shm/orvane-<uid> for a uid in 60001..60099");
+    pid_t child = ovStartChild([other] {
+        if (setuid(other) != 0) {
             return 2;
         }
         return ovRuntimeDir() == nullptr ? 0 : 1;
     });
     EXPECT_EQ(ovWaitChild(child), 0);
-    rmdir(squatted);
+    rmdir(squatted.c_str());
 }
 
 TEST_F(CoreNames, NameMapping) {
