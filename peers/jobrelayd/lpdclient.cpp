@@ -7,7 +7,15 @@
 // C and L (banner class and user) with the banner flag, M (mail) with the
 // mail flag, the additional control lines as they are stored, then the print
 // line for the data file ('l', or the one-letter filter with the filter
-// flag), U (unlink) and N (name).
+// flag), U (unlink) and N (the document's name, else the port's). J (job
+// name, on the banner) carries the document's name too, unless the
+// additional lines set one.
+//
+// Time: the server must take an octet or answer within the port's TIMEOUT
+// at every step, and take the data file at the rate floor (pace.cpp), so a
+// job ends within about 7 x TIMEOUT + 1.2 x size / floor however the
+// server plays. The end is a client's: once the control file is
+// acknowledged the daemon ends its side and waits for the server to close.
 #include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -32,29 +40,28 @@
 #include "relayd.h"
 
 namespace {
-constexpr int64_t kConnectMs = 30000;   // for the server to accept
-constexpr int64_t kAnswerMs = 60000;    // for each acknowledgement
 constexpr size_t kHostMax = 31;         // H and P lines: RFC 1179 limits
+constexpr size_t kJobNameMax = 99;      // J and N lines: RFC 1179 limits J to 99
 const char kPrintLetters[] = "cdfglnoprtv";  // RFC 1179 print commands
 const char kDefaultQueue[] = "lp";
-constexpr size_t kSendFileChunk = 1 << 20;  // per sendfile call, so a stop or the deadline is seen
+constexpr size_t kSendFileChunk = 1 << 20;  // per sendfile call, so a stop or a slow server is seen
 
 }  // namespace
 
-int relayWait(RelayWait *w, short events, int64_t stepMs) {
-    constexpr int64_t kSliceMs = 100;  // how often a stop is looked for
-    int64_t until = ovNowMs() + ovScaledMs(stepMs);
-    bool byDeadline = w->deadlineMs > 0 && w->deadlineMs < until;
-    if (byDeadline) {
-        until = w->deadlineMs;
-    }
+int relayWait(RelayWait *w, short events) {
+    constexpr int64_t kSliceMs = 100;  // how often a stop and the rate are looked at
+    int64_t until = ovNowMs() + w->stallMs;
     for (;;) {
         if (w->stop != nullptr && w->stop->load()) {
             return 0;
         }
+        if (paceTooSlow(&w->pace)) {
+            w->slow = true;
+            return 0;
+        }
         int64_t left = until - ovNowMs();
         if (left <= 0) {
-            w->late = byDeadline;
+            w->stalled = true;
             return 0;
         }
         struct pollfd p = {w->fd, events, 0};
@@ -68,7 +75,7 @@ int relayWait(RelayWait *w, short events, int64_t stepMs) {
 bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
     const char *p = static_cast<const char *>(data);
     while (n > 0) {
-        if (w != nullptr && relayWait(w, POLLOUT, kAnswerMs) <= 0) {
+        if (w != nullptr && relayWait(w, POLLOUT) <= 0) {
             return false;
         }
         // Sockets too: SIGPIPE is ignored by the daemon, so a closed
@@ -80,6 +87,9 @@ bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
         if (r <= 0) {
             return false;
         }
+        if (w != nullptr) {
+            paceMoved(&w->pace, static_cast<uint64_t>(r));
+        }
         p += r;
         n -= static_cast<size_t>(r);
     }
@@ -87,16 +97,8 @@ bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
 }
 
 namespace {
-void say(char text[RELAY_TEXT_SIZE], uint32_t code, const char *fmt, ...) {
-    int n = snprintf(text, RELAY_TEXT_SIZE, "%u: ", code);
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text + n, RELAY_TEXT_SIZE - static_cast<size_t>(n), fmt, ap);
-    va_end(ap);
-}
-
 // Sends the whole buffer on the connection; false when it breaks, the
-// server stalls or the job's time is up.
+// server stalls or takes the data too slowly.
 bool sendAll(RelayWait *w, const void *data, size_t n) {
     return relayWriteAll(w->fd, data, n, w);
 }
@@ -120,7 +122,7 @@ bool sendChunked(RelayWait *w, const uint8_t *data, size_t n) {
 bool sendFile(RelayWait *w, int fd, uint64_t size) {
     off_t off = 0;
     while (static_cast<uint64_t>(off) < size) {
-        if (relayWait(w, POLLOUT, kAnswerMs) <= 0) {
+        if (relayWait(w, POLLOUT) <= 0) {
             return false;
         }
         uint64_t left = size - static_cast<uint64_t>(off);
@@ -131,6 +133,7 @@ bool sendFile(RelayWait *w, int fd, uint64_t size) {
         if (n <= 0) {
             return false;
         }
+        paceMoved(&w->pace, static_cast<uint64_t>(n));
     }
     return true;
 }
@@ -139,7 +142,7 @@ bool sendFile(RelayWait *w, int fd, uint64_t size) {
 int answer(RelayWait *w) {
     unsigned char c;
     for (;;) {
-        if (relayWait(w, POLLIN, kAnswerMs) <= 0) {
+        if (relayWait(w, POLLIN) <= 0) {
             return -1;
         }
         ssize_t n = recv(w->fd, &c, 1, 0);
@@ -189,7 +192,7 @@ int connectTo(RelayWait *w, const char *host, const char *port, bool *unknown, i
             int connectErr = errno;
             if (connectErr != EINPROGRESS) {
                 *err = connectErr;
-            } else if (relayWait(w, POLLOUT, kConnectMs) > 0) {
+            } else if (relayWait(w, POLLOUT) > 0) {
                 int soErr = 0;
                 socklen_t len = sizeof soErr;
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
@@ -237,10 +240,28 @@ std::string localUser() {
     return field(pw != nullptr ? pw->pw_name : "jobrelayd", kHostMax);
 }
 
+// Whether one of the stored additional lines is a command of this letter.
+bool linesSet(const char *lines, char letter) {
+    for (const char *p = lines; p != nullptr && *p != '\0'; p += strcspn(p, "\n")) {
+        if (*p == '\n') {
+            ++p;
+        }
+        if (*p == letter) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string controlFile(const JobInfo *job, const std::string &host, const std::string &dfName) {
     const LPDPORT *s = job->settings;
     std::string user = s->User[0] != '\0' ? field(s->User, kHostMax) : localUser();
+    std::string name = field(job->docName != nullptr && job->docName[0] != '\0' ? job->docName : job->portName,
+                             kJobNameMax);
     std::string cf = "H" + host + "\nP" + user + "\n";
+    if (!linesSet(s->ControlFile, 'J')) {
+        cf += "J" + name + "\n";
+    }
     if ((s->Flags & FLAG_BANNER) != 0) {
         if (s->Class[0] != '\0') {
             cf += "C" + field(s->Class, sizeof s->Class) + "\n";
@@ -273,7 +294,7 @@ std::string controlFile(const JobInfo *job, const std::string &host, const std::
     if ((s->Flags & FLAG_FILTER) != 0 && strlen(s->DataFilter) == 1 && strchr(kPrintLetters, s->DataFilter[0]) != nullptr) {
         letter = s->DataFilter[0];
     }
-    cf += std::string(1, letter) + dfName + "\nU" + dfName + "\nN" + job->portName + "\n";
+    cf += std::string(1, letter) + dfName + "\nU" + dfName + "\nN" + name + "\n";
     return cf;
 }
 
@@ -301,10 +322,7 @@ uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char 
     int a = -1;
     std::string cmd = "\2" + field(queue, LPD_PRINTER_SIZE) + "\n";
     if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_QUEUE_REFUSED, "LPD server %s refused print queue %s.", host, queue);
-        }
-        return a > 0 ? RELAY_QUEUE_REFUSED : RELAY_LOST;
+        return a > 0 ? relaySay(text, TEXT_QUEUE_REFUSED, host, queue) : static_cast<uint32_t>(RELAY_LOST);
     }
     // The control file goes last, so that the server sees a job only once
     // its data is all there.
@@ -312,25 +330,26 @@ uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char 
     ls->controlName = cfName;
     cmd = "\3" + std::to_string(size) + " " + dfName + "\n";
     if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", host);
-        }
-        return a > 0 ? RELAY_DATA_REFUSED : RELAY_LOST;
+        return a > 0 ? relaySay(text, TEXT_DATA_REFUSED, host) : static_cast<uint32_t>(RELAY_LOST);
     }
+    // The data file's contents come now: from here the rate floor holds.
+    paceStart(&w->pace, w->stallMs, job->timeoutS, size);
     return RELAY_OK;
 }
 }  // namespace
 
 uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
     text[0] = '\0';
-    ls->w = {-1, job->deadlineMs, job->stop, false};
+    ls->w = RelayWait{};
+    ls->w.fd = -1;
+    ls->w.stallMs = job->stallMs;
+    ls->w.stop = job->stop;
     ls->job = job;
     ls->host[0] = '\0';
     ls->port[0] = '\0';
     const LPDPORT *s = job->settings;
     if (s->Server[0] == '\0') {
-        say(text, RELAY_NO_SERVER, "No LPD server is set for port %s.", job->portName);
-        return RELAY_NO_SERVER;
+        return relaySay(text, TEXT_NO_SERVER, job->portName);
     }
     splitServer(s->Server, job->defaultPort, ls->host, sizeof ls->host, ls->port);
     const char *queue = s->Printer[0] != '\0' ? s->Printer : kDefaultQueue;
@@ -340,8 +359,7 @@ uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[R
     ls->w.fd = fd;
     if (fd < 0) {
         if (unknown) {
-            say(text, RELAY_UNKNOWN_HOST, "LPD server %s is unknown.", ls->host);
-            return RELAY_UNKNOWN_HOST;
+            return relaySay(text, TEXT_UNKNOWN_HOST, ls->host);
         }
         return lpdExplain(ls, RELAY_CONNECT, err, text);
     }
@@ -354,6 +372,7 @@ uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
         ssize_t n = splice(pipe, nullptr, ls->w.fd, nullptr, max, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (n > 0) {
             *moved = static_cast<size_t>(n);
+            paceMoved(&ls->w.pace, static_cast<uint64_t>(n));
             return RELAY_OK;
         }
         if (n == 0) {
@@ -370,30 +389,43 @@ uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
         if (ioctl(pipe, FIONREAD, &pending) == 0 && pending == 0) {
             return RELAY_OK;
         }
-        if (relayWait(&ls->w, POLLOUT, kAnswerMs) <= 0) {
+        if (relayWait(&ls->w, POLLOUT) <= 0) {
             return RELAY_LOST;
         }
     }
 }
 
-uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
-    int a = -1;
-    if (!sendAll(&ls->w, "", 1) || (a = answer(&ls->w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", ls->host);
-            return RELAY_DATA_REFUSED;
+namespace {
+// The client's end of the exchange: no more commands (its side shut), then
+// the server's close, so the server is done with the job before the next
+// connection comes. A server that keeps the connection open is left after
+// the stall time; the job is acknowledged by then.
+void awaitServerClose(RelayWait *w) {
+    if (shutdown(w->fd, SHUT_WR) != 0) {
+        return;
+    }
+    char c[64];
+    while (relayWait(w, POLLIN) > 0) {
+        ssize_t n = recv(w->fd, c, sizeof c, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            return;
         }
-        return lpdExplain(ls, RELAY_LOST, 0, text);
+    }
+}
+}  // namespace
+
+uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
+    RelayWait *w = &ls->w;
+    int a = -1;
+    if (!sendAll(w, "", 1) || (a = answer(w)) != 0) {
+        return a > 0 ? relaySay(text, TEXT_DATA_REFUSED, ls->host) : lpdExplain(ls, RELAY_LOST, 0, text);
     }
     std::string cmd = "\2" + std::to_string(ls->control.size()) + " " + ls->controlName + "\n";
-    if (!sendAll(&ls->w, cmd.data(), cmd.size()) || (a = answer(&ls->w)) != 0 ||
-        !sendAll(&ls->w, ls->control.c_str(), ls->control.size() + 1) || (a = answer(&ls->w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_CONTROL_REFUSED, "LPD server %s refused the control file.", ls->host);
-            return RELAY_CONTROL_REFUSED;
-        }
-        return lpdExplain(ls, RELAY_LOST, 0, text);
+    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0 ||
+        !sendAll(w, ls->control.c_str(), ls->control.size() + 1) || (a = answer(w)) != 0) {
+        return a > 0 ? relaySay(text, TEXT_CONTROL_REFUSED, ls->host) : lpdExplain(ls, RELAY_LOST, 0, text);
     }
+    awaitServerClose(w);
     return RELAY_OK;
 }
 
@@ -410,18 +442,18 @@ uint32_t lpdExplain(LpdSession *ls, uint32_t rc, int err, char text[RELAY_TEXT_S
     }
     const JobInfo *job = ls->job;
     if (job->stop != nullptr && job->stop->load()) {
-        rc = RELAY_STOPPING;
-        say(text, rc, "JOBRELAYD stopped before the job was delivered.");
-    } else if (ls->w.late) {
-        rc = RELAY_TIMEOUT;
-        say(text, rc, "LPD server %s did not take the job within %ld seconds.", ls->host, job->timeoutS);
-    } else if (rc == RELAY_CONNECT) {
-        say(text, rc, "Cannot connect to LPD server %s port %s: %s.", ls->host, ls->port, strerror(err));
-    } else {
-        rc = RELAY_LOST;
-        say(text, rc, "The connection to LPD server %s broke or timed out.", ls->host);
+        return relaySay(text, TEXT_STOPPED_SENDING);
     }
-    return rc;
+    if (ls->w.slow) {
+        return relaySay(text, TEXT_TOO_SLOW, ls->host, static_cast<unsigned>(RELAY_FLOOR_KIB_S), job->timeoutS);
+    }
+    if (ls->w.stalled) {
+        return relaySay(text, TEXT_STALLED, ls->host, job->timeoutS);
+    }
+    if (rc == RELAY_CONNECT) {
+        return relaySay(text, TEXT_CONNECT, ls->host, ls->port, strerror(err));
+    }
+    return relaySay(text, TEXT_LOST, ls->host);
 }
 
 uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {

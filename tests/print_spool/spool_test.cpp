@@ -317,7 +317,7 @@ TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
     size_t size = 0;
     ASSERT_EQ(ovShmOpen(LprRcName, &table, &size), OV_OK);
     ASSERT_GE(size, 13u * LPR_ENTRY_SIZE);
-    LprPut32(static_cast<uint8_t *>(table), 999);
+    ovPutLe32(static_cast<uint8_t *>(table), 999);
     onSettings = [](OvHwnd frame) { ovUserClickId(frame, ID_CANCEL); };
     std::string file = writeFile("job.txt", "port twelve\n");
     for (int job = 0; job < 2; ++job) {
@@ -329,7 +329,7 @@ TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
         EXPECT_EQ(d.templateId, static_cast<uint32_t>(IDD_SETTINGS));
         EXPECT_EQ(d.title, "\\PIPE\\LPD12 - Settings");
     }
-    EXPECT_EQ(LprGet32(static_cast<uint8_t *>(table) + 12 * LPR_ENTRY_SIZE), 0u);
+    EXPECT_EQ(ovGetLe32(static_cast<uint8_t *>(table) + 12 * LPR_ENTRY_SIZE), 0u);
     EXPECT_EQ(awaitSpool("dfA", 2).size(), 2u);
     std::vector<std::string> hf = awaitSpool("hfA", 2);
     ASSERT_FALSE(hf.empty());
