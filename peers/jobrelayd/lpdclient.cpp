@@ -29,6 +29,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,13 @@ int relayWait(RelayWait *w, short events) {
     for (;;) {
         if (w->stop != nullptr && w->stop->load()) {
             return 0;
+        }
+        // Octets the server took from the send queue are progress too: a
+        // data file written ahead into the queue is still being read.
+        int queued = 0;
+        if (w->pace.on && ioctl(w->fd, SIOCOUTQ, &queued) == 0 &&
+            paceQueued(&w->pace, static_cast<uint64_t>(queued))) {
+            until = ovNowMs() + w->stallMs;
         }
         if (paceTooSlow(&w->pace)) {
             w->slow = true;
@@ -88,7 +96,7 @@ bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
             return false;
         }
         if (w != nullptr) {
-            paceMoved(&w->pace, static_cast<uint64_t>(r));
+            paceWritten(&w->pace, static_cast<uint64_t>(r));
         }
         p += r;
         n -= static_cast<size_t>(r);
@@ -133,7 +141,7 @@ bool sendFile(RelayWait *w, int fd, uint64_t size) {
         if (n <= 0) {
             return false;
         }
-        paceMoved(&w->pace, static_cast<uint64_t>(n));
+        paceWritten(&w->pace, static_cast<uint64_t>(n));
     }
     return true;
 }
@@ -372,7 +380,7 @@ uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
         ssize_t n = splice(pipe, nullptr, ls->w.fd, nullptr, max, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (n > 0) {
             *moved = static_cast<size_t>(n);
-            paceMoved(&ls->w.pace, static_cast<uint64_t>(n));
+            paceWritten(&ls->w.pace, static_cast<uint64_t>(n));
             return RELAY_OK;
         }
         if (n == 0) {

@@ -3,8 +3,9 @@
 // The window slides in eighths: at every eighth of a window of the server's
 // time the octets moved so far are marked, and the octets of the last
 // window are what moved since the mark eight eighths back. Octets move only
-// in this daemon's own calls, so marks passed between two calls all get the
-// count from before the later call's octets: exact, never counted early.
+// in this daemon's own looks at the send queue, so marks passed between two
+// looks all get the count of the earlier one: never counted early, and late
+// by one look (a wait's slice) at most.
 #include "orvane/timescale.h"
 #include "relayd.h"
 
@@ -32,6 +33,7 @@ void paceStart(RelayPace *p, int64_t windowMs, long timeoutS, uint64_t total) {
     p->windowOctets = static_cast<uint64_t>(RELAY_FLOOR_KIB_S) * 1024u * static_cast<uint64_t>(timeoutS);
     p->startMs = ovNowMs();
     p->idleMs = 0;
+    p->written = 0;
     p->moved = 0;
     p->marksSeen = 0;
     for (uint64_t &m : p->marks) {
@@ -39,12 +41,27 @@ void paceStart(RelayPace *p, int64_t windowMs, long timeoutS, uint64_t total) {
     }
 }
 
-void paceMoved(RelayPace *p, uint64_t octets) {
+void paceWritten(RelayPace *p, uint64_t octets) {
     if (p->on) {
-        markPassed(p);
-        p->moved += octets;
-        p->on = p->moved < p->total;  // all taken: the floor is met
+        p->written += octets;
     }
+}
+
+bool paceQueued(RelayPace *p, uint64_t queued) {
+    if (!p->on) {
+        return false;
+    }
+    uint64_t taken = queued < p->written ? p->written - queued : 0;
+    if (taken > p->total) {
+        taken = p->total;  // the data file's last NUL, or a command after it
+    }
+    if (taken <= p->moved) {
+        return false;
+    }
+    markPassed(p);
+    p->moved = taken;
+    p->on = p->moved < p->total;  // all taken: the floor is met
+    return true;
 }
 
 void paceIdle(RelayPace *p, int64_t ms) {

@@ -69,9 +69,11 @@ OvRc spoolTake(Spool *s, OvHpipe pipe, uint8_t *buf, size_t bufSize, int64_t tim
 // The rate floor of a job's data file (pace.cpp): over any window of the
 // port's TIMEOUT (measured in eighths of it) in which the daemon had data
 // for the server, the server must take at least RELAY_FLOOR_KIB_S KiB per
-// second of TIMEOUT, or what was left. Time the daemon waits for its own
-// data (a job streamed from its spooler) is not the server's and is left
-// out. The window is scaled like every wait; the octets it needs are not.
+// second of TIMEOUT, or what was left. Taken means acknowledged by the
+// server's end: what sits in this end's send queue does not count. Time
+// the daemon waits for its own data (a job streamed from its spooler) is
+// not the server's and is left out. The window is scaled like every wait;
+// the octets it needs are not.
 enum { RELAY_FLOOR_KIB_S = 16, RELAY_PACE_MARKS = 8 };
 struct RelayPace {
     bool on;                // while the data file's contents are sent
@@ -80,12 +82,17 @@ struct RelayPace {
     uint64_t windowOctets;  // the floor times TIMEOUT: what a window must carry
     int64_t startMs;        // ovNowMs() when the data began
     int64_t idleMs;         // time since then spent waiting for the spooler
-    uint64_t moved;         // octets of the data taken by the connection
+    uint64_t written;       // octets of the data written into the connection
+    uint64_t moved;         // octets of the data the server has taken
     int64_t marksSeen;      // eighths of a window passed, each marked below
     uint64_t marks[RELAY_PACE_MARKS + 1];  // moved at the last eighths, a ring
 };
 void paceStart(RelayPace *p, int64_t windowMs, long timeoutS, uint64_t total);
-void paceMoved(RelayPace *p, uint64_t octets);
+// octets more were written into the connection.
+void paceWritten(RelayPace *p, uint64_t octets);
+// The connection's send queue holds queued octets not yet taken: what was
+// written before them is. true when the server took more since last time.
+bool paceQueued(RelayPace *p, uint64_t queued);
 void paceIdle(RelayPace *p, int64_t ms);
 // true when the last whole window carried less than the floor.
 bool paceTooSlow(RelayPace *p);

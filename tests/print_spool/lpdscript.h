@@ -1,6 +1,7 @@
 // A scripted LPD server for the print tests: it listens on a loopback port
 // in threads of the test, answers the "receive a printer job" exchange of
-// RFC 1179 the way its mode says, and keeps every job it acknowledged whole
+// RFC 1179 the way its mode says (at a set pace of answers and rate of
+// reading, if asked), and keeps every job it acknowledged whole
 // (control file and data file), in the order they ended.
 #pragma once
 #include <atomic>
@@ -26,7 +27,9 @@ struct LpdJob {
 
 class ScriptedLpd {
 public:
-    explicit ScriptedLpd(LpdMode mode, int paceMs = 0, unsigned seed = 1);
+    // readRate: octets per second at which data files are read (0: as fast
+    // as they come), with a small receive buffer so the sender feels it.
+    explicit ScriptedLpd(LpdMode mode, int paceMs = 0, unsigned seed = 1, size_t readRate = 0);
     ~ScriptedLpd();
     ScriptedLpd(const ScriptedLpd &) = delete;
     ScriptedLpd &operator=(const ScriptedLpd &) = delete;
@@ -46,6 +49,7 @@ private:
     int port_ = 0;
     int paceMs_;
     unsigned seed_;
+    size_t readRate_;
     std::atomic<LpdMode> mode_;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
