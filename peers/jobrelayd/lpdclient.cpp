@@ -13,7 +13,7 @@
 //
 // Time: the server must take an octet or answer within the port's TIMEOUT
 // at every step, and take the data file at the rate floor (pace.cpp), so a
-// job ends within about 7 x TIMEOUT + 1.2 x size / floor however the
+// job ends within 9 x TIMEOUT + 1.2 x size / floor however the
 // server plays. The end is a client's: once the control file is
 // acknowledged the daemon ends its side and waits for the server to close.
 #include <ctype.h>
