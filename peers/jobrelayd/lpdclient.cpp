@@ -1,7 +1,12 @@
 // Delivering a job to an LPD server with the "receive a printer job"
-// exchange of RFC 1179: queue name, data file, control file (last, so the
-// server sees a job only once its data is there), each answered by one
-// octet that is 0 when the server accepts.
+// exchange of RFC 1179: queue name, control file, data file, each answered
+// by one octet that is 0 when the server accepts. The control file goes
+// first, as clients of the servers in use send it: a server files the job
+// once the connection ends after its data, and does its filing after its
+// last answer, where nobody waits for it. (Sent last, the control file's
+// answer waited for that filing, which lprng now and then holds 5 s when
+// jobs come back to back.) A job whose data does not come whole is dropped
+// with the connection.
 //
 // The control file is made from the port's settings: H (host), P (user),
 // C and L (banner class and user) with the banner flag, M (mail) with the
@@ -14,8 +19,8 @@
 // Time: the server must take an octet or answer within the port's TIMEOUT
 // at every step, and take the data file at the rate floor (pace.cpp), so a
 // job ends within 9 x TIMEOUT + 1.2 x size / floor however the
-// server plays. The end is a client's: once the control file is
-// acknowledged the daemon ends its side and waits for the server to close.
+// server plays. The end is a client's: after the data file's answer the
+// connection is closed.
 #include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -45,6 +50,9 @@ constexpr size_t kHostMax = 31;         // H and P lines: RFC 1179 limits
 constexpr size_t kJobNameMax = 99;      // J and N lines: RFC 1179 limits J to 99
 const char kPrintLetters[] = "cdfglnoprtv";  // RFC 1179 print commands
 const char kDefaultQueue[] = "lp";
+// Tries for a job whose control file the server refuses, each with the
+// next job number: it may still hold a job of the number.
+constexpr int kNumberTries = 3;
 constexpr size_t kSendFileChunk = 1 << 20;  // per sendfile call, so a stop or a slow server is seen
 
 }  // namespace
@@ -307,7 +315,7 @@ std::string controlFile(const JobInfo *job, const std::string &host, const std::
 }
 
 // The steps up to the data file's contents on a connected socket: queue,
-// data file command with its size; the control file is kept for the end. RELAY_OK, a refusal with
+// control file, data file command with its size. RELAY_OK, a refusal with
 // its text, or RELAY_LOST with no text (the caller says why).
 uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char *queue, char text[RELAY_TEXT_SIZE]) {
     RelayWait *w = &ls->w;
@@ -315,7 +323,7 @@ uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char 
     const LPDPORT *s = job->settings;
     std::string me = s->Source[0] != '\0' ? field(s->Source, kHostMax) : localHost();
     char number[4];
-    snprintf(number, sizeof number, "%03u", job->jobNumber % 1000);
+    snprintf(number, sizeof number, "%03u", ls->number % 1000);
     // The host part of the file names is what a server may use in its own
     // file names: letters, digits, '.', '-'; anything else becomes '_'.
     std::string nameHost = me;
@@ -325,17 +333,17 @@ uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char 
         }
     }
     std::string dfName = std::string("dfA") + number + nameHost;
-    std::string cfName = std::string("cfA") + number + nameHost;
     std::string cf = controlFile(job, me, dfName);
     int a = -1;
     std::string cmd = "\2" + field(queue, LPD_PRINTER_SIZE) + "\n";
     if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
         return a > 0 ? relaySay(text, TEXT_QUEUE_REFUSED, host, queue) : static_cast<uint32_t>(RELAY_LOST);
     }
-    // The control file goes last, so that the server sees a job only once
-    // its data is all there.
-    ls->control = cf;
-    ls->controlName = cfName;
+    cmd = "\2" + std::to_string(cf.size()) + " cfA" + number + nameHost + "\n";
+    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0 || !sendAll(w, cf.c_str(), cf.size() + 1) ||
+        (a = answer(w)) != 0) {
+        return a > 0 ? relaySay(text, TEXT_CONTROL_REFUSED, host) : static_cast<uint32_t>(RELAY_LOST);
+    }
     cmd = "\3" + std::to_string(size) + " " + dfName + "\n";
     if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
         return a > 0 ? relaySay(text, TEXT_DATA_REFUSED, host) : static_cast<uint32_t>(RELAY_LOST);
@@ -343,6 +351,21 @@ uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char 
     // The data file's contents come now: from here the rate floor holds.
     paceStart(&w->pace, w->stallMs, job->timeoutS, size);
     return RELAY_OK;
+}
+
+// Connects and begins the job under the number ls->number.
+uint32_t connectAndBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
+    const char *queue = job->settings->Printer[0] != '\0' ? job->settings->Printer : kDefaultQueue;
+    bool unknown = false;
+    int err = 0;
+    ls->w.fd = connectTo(&ls->w, ls->host, ls->port, &unknown, &err);
+    if (ls->w.fd < 0) {
+        if (unknown) {
+            return relaySay(text, TEXT_UNKNOWN_HOST, ls->host);
+        }
+        return lpdExplain(ls, RELAY_CONNECT, err, text);
+    }
+    return lpdExplain(ls, beginJob(job, ls, size, queue, text), 0, text);
 }
 }  // namespace
 
@@ -353,25 +376,30 @@ uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[R
     ls->w.stallMs = job->stallMs;
     ls->w.stop = job->stop;
     ls->job = job;
+    ls->number = 0;
     ls->host[0] = '\0';
     ls->port[0] = '\0';
-    const LPDPORT *s = job->settings;
-    if (s->Server[0] == '\0') {
+    if (job->settings->Server[0] == '\0') {
         return relaySay(text, TEXT_NO_SERVER, job->portName);
     }
-    splitServer(s->Server, job->defaultPort, ls->host, sizeof ls->host, ls->port);
-    const char *queue = s->Printer[0] != '\0' ? s->Printer : kDefaultQueue;
-    bool unknown = false;
-    int err = 0;
-    int fd = connectTo(&ls->w, ls->host, ls->port, &unknown, &err);
-    ls->w.fd = fd;
-    if (fd < 0) {
-        if (unknown) {
-            return relaySay(text, TEXT_UNKNOWN_HOST, ls->host);
+    splitServer(job->settings->Server, job->defaultPort, ls->host, sizeof ls->host, ls->port);
+    uint32_t rc = RELAY_OK;
+    for (int tries = 1; tries <= kNumberTries; ++tries) {
+        ls->number = jobNumberNext();
+        rc = connectAndBegin(job, size, ls, text);
+        if (rc != RELAY_CONTROL_REFUSED || tries == kNumberTries || (job->stop != nullptr && job->stop->load())) {
+            break;
         }
-        return lpdExplain(ls, RELAY_CONNECT, err, text);
+        // The server may still hold a job of this number: the next one.
+        fprintf(stderr, "jobrelayd: %s: job %03u: %s; again as the next number\n", job->portName, ls->number, text);
+        lpdEnd(ls);
+        ls->w = RelayWait{};
+        ls->w.fd = -1;
+        ls->w.stallMs = job->stallMs;
+        ls->w.stop = job->stop;
+        text[0] = '\0';
     }
-    return lpdExplain(ls, beginJob(job, ls, size, queue, text), 0, text);
+    return rc;
 }
 
 uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
@@ -403,37 +431,11 @@ uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
     }
 }
 
-namespace {
-// The client's end of the exchange: no more commands (its side shut), then
-// the server's close, so the server is done with the job before the next
-// connection comes. A server that keeps the connection open is left after
-// the stall time; the job is acknowledged by then.
-void awaitServerClose(RelayWait *w) {
-    if (shutdown(w->fd, SHUT_WR) != 0) {
-        return;
-    }
-    char c[64];
-    while (relayWait(w, POLLIN) > 0) {
-        ssize_t n = recv(w->fd, c, sizeof c, 0);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            return;
-        }
-    }
-}
-}  // namespace
-
 uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
-    RelayWait *w = &ls->w;
     int a = -1;
-    if (!sendAll(w, "", 1) || (a = answer(w)) != 0) {
+    if (!sendAll(&ls->w, "", 1) || (a = answer(&ls->w)) != 0) {
         return a > 0 ? relaySay(text, TEXT_DATA_REFUSED, ls->host) : lpdExplain(ls, RELAY_LOST, 0, text);
     }
-    std::string cmd = "\2" + std::to_string(ls->control.size()) + " " + ls->controlName + "\n";
-    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0 ||
-        !sendAll(w, ls->control.c_str(), ls->control.size() + 1) || (a = answer(w)) != 0) {
-        return a > 0 ? relaySay(text, TEXT_CONTROL_REFUSED, ls->host) : lpdExplain(ls, RELAY_LOST, 0, text);
-    }
-    awaitServerClose(w);
     return RELAY_OK;
 }
 
@@ -464,9 +466,10 @@ uint32_t lpdExplain(LpdSession *ls, uint32_t rc, int err, char text[RELAY_TEXT_S
     return relaySay(text, TEXT_LOST, ls->host);
 }
 
-uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {
+uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE], uint32_t *number) {
     LpdSession ls;
     uint32_t rc = lpdBegin(job, data->size, &ls, text);
+    *number = ls.number;
     if (rc == RELAY_OK) {
         bool sent = data->fd >= 0 ? sendFile(&ls.w, data->fd, data->size) : sendChunked(&ls.w, data->mem, data->memUsed);
         rc = sent ? lpdFinish(&ls, text) : lpdExplain(&ls, RELAY_LOST, 0, text);

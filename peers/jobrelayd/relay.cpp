@@ -255,10 +255,21 @@ enum class Streamed { Done, Abandoned, Stopped };
 // the end-of-data signal came after exactly the announced octets; else the
 // connection is dropped, and with it the job at the server. After a failure
 // the rest of the data is still read (and dropped) up to the end.
+// What became of a streamed job at the server.
+struct StreamOutcome {
+    uint32_t rc;
+    char text[RELAY_TEXT_SIZE];
+    uint64_t octets;    // read from the pipe
+    uint32_t number;    // its LPD job number
+};
+
 Streamed streamJob(RelayPort *p, const RelayConfig *cfg, const JobInfo *job, uint64_t announced, uint8_t *buf,
-                   uint32_t *rc, char text[RELAY_TEXT_SIZE], uint64_t *octets) {
+                   StreamOutcome *out) {
     LpdSession ls;
+    uint32_t *rc = &out->rc;
+    char *text = out->text;
     *rc = lpdBegin(job, announced, &ls, text);
+    out->number = ls.number;
     uint64_t got = 0;
     Streamed how = Streamed::Done;
     for (;;) {
@@ -303,7 +314,7 @@ Streamed streamJob(RelayPort *p, const RelayConfig *cfg, const JobInfo *job, uin
         }
     }
     lpdEnd(&ls);
-    *octets = got;
+    out->octets = got;
     return how;
 }
 
@@ -390,10 +401,6 @@ void relayClosePort(RelayPort *p) {
 }
 
 namespace {
-// Tries a server that refuses a control file gets with a new job number
-// each: it may still hold a job of the number (an earlier daemon's).
-constexpr int kNumberTries = 3;
-
 // What the job's spooler announced: its size and the document's name.
 struct Announced {
     int64_t startedMs;  // ovNowMs() when the job started
@@ -403,22 +410,20 @@ struct Announced {
 
 JobInfo jobInfo(const RelayPort *p, const RelayConfig *cfg, const LPDPORT *settings, const Announced *a) {
     int64_t timeout = jobTimeoutMs(p->name);
-    return JobInfo{settings,    p->name,   a->known ? a->info.name : "",    0, cfg->lpdPort,
-                   cfg->stop,   ovScaledMs(timeout), static_cast<long>(timeout / 1000)};
+    return JobInfo{settings,  p->name,   a->known ? a->info.name : "", cfg->lpdPort,
+                   cfg->stop, ovScaledMs(timeout), static_cast<long>(timeout / 1000)};
 }
 
 // A job streamed from the pipe to the server; true when a new job's start
 // is already there.
 bool serveStreamed(RelayPort *p, const RelayConfig *cfg, PLPDPORT settings, const Announced *a, uint8_t *buf) {
     int64_t started = ovNowMs();
-    char text[RELAY_TEXT_SIZE] = "";
-    uint32_t rc = RELAY_OK;
+    StreamOutcome out;
+    out.text[0] = '\0';
     JobInfo job = jobInfo(p, cfg, settings, a);
-    job.jobNumber = jobNumberNext();
-    uint64_t octets = 0;
-    Streamed how = streamJob(p, cfg, &job, a->info.size, buf, &rc, text, &octets);
+    Streamed how = streamJob(p, cfg, &job, a->info.size, buf, &out);
     fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets streamed to %s queue %s: %u (%lld ms)\n", p->name,
-            job.jobNumber, static_cast<unsigned long long>(octets), settings->Server, settings->Printer, rc,
+            out.number, static_cast<unsigned long long>(out.octets), settings->Server, settings->Printer, out.rc,
             static_cast<long long>(ovNowMs() - started));
     LpdFreePort(settings);
     if (how == Streamed::Abandoned) {
@@ -428,15 +433,14 @@ bool serveStreamed(RelayPort *p, const RelayConfig *cfg, PLPDPORT settings, cons
         return true;
     }
     if (how == Streamed::Stopped) {
-        rc = relaySay(text, TEXT_STOPPED_READING);
+        out.rc = relaySay(out.text, TEXT_STOPPED_READING);
     }
     bool pending = false;
-    finishJob(p, cfg, rc, text, &pending);
+    finishJob(p, cfg, out.rc, out.text, &pending);
     return pending;
 }
 
-// Sends a complete job, with a new number while the server refuses the
-// control file (bounded).
+// Sends a complete job.
 uint32_t deliverSpooled(RelayPort *p, const RelayConfig *cfg, const Spool *spool, const Announced *a,
                         int64_t received, char text[RELAY_TEXT_SIZE]) {
     PLPDPORT settings = LpdGetPort(p->name);
@@ -444,25 +448,17 @@ uint32_t deliverSpooled(RelayPort *p, const RelayConfig *cfg, const Spool *spool
         return relaySay(text, TEXT_NO_SETTINGS, p->name);
     }
     uint32_t rc = RELAY_OK;
-    JobInfo job = jobInfo(p, cfg, settings, a);
-    for (int tries = 1; tries <= kNumberTries; ++tries) {
-        job.jobNumber = jobNumberNext();
-        if (spool->size == 0) {
-            // RFC 1179 has no empty data file (some servers read a count
-            // of 0 as "until the connection closes"): nothing to send.
-            fprintf(stderr, "jobrelayd: %s: job %03u is empty, nothing sent\n", p->name, job.jobNumber);
-            break;
-        }
-        text[0] = '\0';
-        rc = lpdDeliver(&job, spool, text);
+    if (spool->size == 0) {
+        // RFC 1179 has no empty data file (some servers read a count of 0
+        // as "until the connection closes"): nothing to send.
+        fprintf(stderr, "jobrelayd: %s: job %03u is empty, nothing sent\n", p->name, jobNumberNext());
+    } else {
+        JobInfo job = jobInfo(p, cfg, settings, a);
+        uint32_t number = 0;
+        rc = lpdDeliver(&job, spool, text, &number);
         fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u (%lld ms in, %lld ms out)\n",
-                p->name, job.jobNumber, static_cast<unsigned long long>(spool->size), settings->Server,
-                settings->Printer, rc, static_cast<long long>(received - a->startedMs),
-                static_cast<long long>(ovNowMs() - received));
-        if (rc != RELAY_CONTROL_REFUSED || cfg->stop->load()) {
-            break;
-        }
-        received = ovNowMs();
+                p->name, number, static_cast<unsigned long long>(spool->size), settings->Server, settings->Printer,
+                rc, static_cast<long long>(received - a->startedMs), static_cast<long long>(ovNowMs() - received));
     }
     LpdFreePort(settings);
     return rc;

@@ -123,13 +123,13 @@ struct JobInfo {
     const LPDPORT *settings;
     const char *portName;
     const char *docName;    // the document's name (N, J lines); "" for none: the port name
-    uint32_t jobNumber;     // 0 .. 999
     uint16_t defaultPort;   // TCP port when Server names none
     const std::atomic<bool> *stop;  // set when the daemon stops
     int64_t stallMs;        // the port's TIMEOUT, scaled
     long timeoutS;          // the port's TIMEOUT in seconds, for the rate floor and texts
 };
-uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]);
+// *number is the LPD job number it went under (the last one tried).
+uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE], uint32_t *number);
 
 // The same exchange in steps, for a job whose size is known before its data
 // (its spooler announced it), so the data goes from the pipe to the server
@@ -139,17 +139,16 @@ struct LpdSession {
     const JobInfo *job;
     char host[LPD_SERVER_SIZE];
     char port[8];
-    std::string control;    // the control file, sent after the data file
-    std::string controlName;
+    uint32_t number;        // the job's LPD number (jobNumberNext)
 };
 // Connects and goes up to the data file's contents, announced as size octets.
+// A server that refuses the control file is tried again with the next job
+// number, 3 times in all.
 uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]);
 // Moves what the pipe holds, at most max octets, into the data file (no
 // copy through the daemon); *moved octets went.
 uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved);
-// Ends the data file, sends the control file, waits for the server's
-// acknowledgements and then, as a client that is done, ends its side of the
-// connection and waits for the server to close its own.
+// Ends the data file and waits for the server's acknowledgement.
 uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]);
 // Closes the connection; a job not finished is dropped by the server.
 void lpdEnd(LpdSession *ls);

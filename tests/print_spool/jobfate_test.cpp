@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "lpdscript.h"
+#include "orvane/byteorder.h"
 #include "orvane/names.h"
 #include "orvane/profile.h"
 #include "orvane/sem.h"
@@ -246,6 +247,38 @@ TEST_F(JobFateTest, AJobLastsWhileItsServerKeepsPaceAndFailsBelowTheFloor) {
             EXPECT_TRUE(lpd.jobs().empty());
         }
     }
+}
+
+// Job numbers go on across a daemon's restart, and a server that still
+// holds a job of a number refuses it: the job goes again with the next one.
+TEST_F(JobFateTest, JobNumbersLastAcrossRestartsAndAHeldNumberIsSkipped) {
+    ScriptedLpd lpd(LpdMode::HeldNumber);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string file = writeFile("job.bin", jobData("numbered", 2000));
+    startDaemon();
+    ASSERT_EQ(ovRun({ovBin("orvane-spooler"), "print", kPort, file}).exitCode, 0);
+    stopDaemon(SIGKILL);
+    startDaemon();
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
+    ASSERT_EQ(lpd.jobs().size(), 2u);
+    auto number = [](const LpdJob &j) { return j.control.substr(j.control.find("\nldfA") + 5, 3); };
+    EXPECT_NE(number(lpd.jobs()[0]), number(lpd.jobs()[1]));
+    EXPECT_EQ(lpd.connections(), 2) << "the restarted daemon's first number was new";
+    // The counter is put back to the first job's number: that one and the
+    // second job's (the next) are refused, the third try is taken.
+    uint8_t raw[4];
+    ovPutLe32(raw, static_cast<uint32_t>(std::stoi(number(lpd.jobs()[0]))));
+    FILE *counter = fopen(path("run/jobrelayd.jobnumber").c_str(), "r+");
+    ASSERT_NE(counter, nullptr);
+    fwrite(raw, 1, sizeof raw, counter);
+    fclose(counter);
+    r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
+    EXPECT_EQ(lpd.jobs().size(), 3u);
+    EXPECT_EQ(lpd.connections(), 5);
+    EXPECT_NE(ovReadFile(path("jobrelayd.log")).find("705: LPD server 127.0.0.1 refused the control file.; again as the next number"),
+              std::string::npos);
 }
 
 // The document's name goes as N and J, from a file's base name or for

@@ -141,6 +141,19 @@ void ScriptedLpd::acceptLoop() {
     }
 }
 
+bool ScriptedLpd::freshNumber(const std::string &line) {
+    size_t at = line.find(" cfA");
+    std::string number = at == std::string::npos ? "" : line.substr(at + 4, 3);
+    std::lock_guard<std::mutex> g(lock_);
+    for (const std::string &n : numbers_) {
+        if (n == number) {
+            return false;
+        }
+    }
+    numbers_.push_back(number);
+    return true;
+}
+
 void ScriptedLpd::serve(int fd) {
     LpdMode mode = pick();
     int pace = mode == LpdMode::Slow ? paceMs_ : 0;
@@ -168,6 +181,10 @@ void ScriptedLpd::serve(int fd) {
             return;
         }
         size_t count = strtoul(line.c_str() + 1, nullptr, 10);
+        if (!data && mode == LpdMode::HeldNumber && !freshNumber(line)) {
+            answer(fd, '\1', pace);
+            return;
+        }
         answer(fd, '\0', pace);
         std::string body;
         if (!readExactly(fd, &body, count + 1, stop_, data ? readRate_ : 0) || body.back() != '\0') {

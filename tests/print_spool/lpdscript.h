@@ -17,6 +17,7 @@ enum class LpdMode {
     CloseEarly,     // closes the connection after the queue command, without a word
     CloseAfterData, // takes the whole data file, then closes without its acknowledgement
     Slow,           // like Accept, each answer after paceMs
+    HeldNumber,     // refuses a control file whose job number it had before (as a server still holding it)
     Random          // one of Accept (most), RefuseQueue, Junk, CloseEarly, CloseAfterData per connection
 };
 
@@ -44,6 +45,8 @@ private:
     void acceptLoop();
     void serve(int fd);
     LpdMode pick();
+    // HeldNumber: whether a control file command names a number not seen before.
+    bool freshNumber(const std::string &line);
 
     int listen_ = -1;
     int port_ = 0;
@@ -55,6 +58,7 @@ private:
     std::atomic<int> connections_{0};
     std::mutex lock_;
     std::vector<LpdJob> jobs_;
+    std::vector<std::string> numbers_;  // HeldNumber: the job numbers it has seen
     std::vector<std::thread> threads_;
     std::thread acceptor_;
 };
