@@ -48,7 +48,10 @@ trap 'exit 130' INT TERM HUP
 export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
 port='\PIPE\LPD0'
 # A queue per port: the server works on one job of a queue at a time, and
-# jobs of different ports should not wait for each other there.
+# jobs of different ports should not wait for each other there. Each job's
+# host name (Source) is one the server can look up at once: lprng looks it
+# up for every job, and a name only the DNS could answer costs a job the
+# resolver's 5 s whenever a query is lost.
 lpd_port=$("$lpdctl" start "$work/lpd" auto lp lp1 lp2 lp3)
 ports=('\PIPE\LPD0' '\PIPE\LPD1' '\PIPE\LPD2' '\PIPE\LPD3')
 rate_port='\PIPE\LPD4'  # to the throttled server
@@ -62,7 +65,7 @@ for _ in $(seq 1 50); do [ -f "$work/jobrelayd.pid" ] && break; sleep 0.1; done
 for p in "${ports[@]}"; do
   "$bin/orvane-spooler" install "$p" > /dev/null
   q=lp${p: -1}; [ "$q" = lp0 ] && q=lp
-  "$bin/lpdconfig" "$p" server="127.0.0.1:$lpd_port" printer="$q" user=bench source="bench${p: -1}" > /dev/null
+  "$bin/lpdconfig" "$p" server="127.0.0.1:$lpd_port" printer="$q" user=bench source=localhost > /dev/null
 done
 "$bin/orvane-spooler" install "$rate_port" > /dev/null
 "$bin/lpdconfig" "$rate_port" server="127.0.0.1:$throttled_port" printer=lp user=bench > /dev/null
