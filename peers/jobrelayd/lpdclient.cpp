@@ -3,9 +3,9 @@
 // by one octet that is 0 when the server accepts. The control file goes
 // first, as clients of the servers in use send it: a server files the job
 // once the connection ends after its data, and does its filing after its
-// last answer, where nobody waits for it. (Sent last, the control file's
-// answer waited for that filing, which lprng now and then holds 5 s when
-// jobs come back to back.) A job whose data does not come whole is dropped
+// last answer, where nobody waits for it (sent last, the control file's
+// answer waited for that filing, and with it for the server's look-up of
+// the job's host name). A job whose data does not come whole is dropped
 // with the connection.
 //
 // The control file is made from the port's settings: H (host), P (user),

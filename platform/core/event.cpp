@@ -67,12 +67,20 @@ void announceChange(SemShared *s) {
 // Sleeps while `posts` is still `seen`, up to the absolute monotonic deadline
 // (nullptr: no limit). Spurious returns are fine: the caller looks again.
 // A pthread_cancel of the waiting thread takes effect here; nothing is held.
-void sleepOn(std::atomic<uint32_t> *word, uint32_t seen, const timespec *deadline) {
+void sleepOn(SemShared *s, uint32_t seen, const timespec *deadline) {
     int oldType = 0;
     gSetCancelType(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
-    gSyscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAIT_BITSET, seen, deadline, nullptr,
-             FUTEX_BITSET_MATCH_ANY);
+    gSyscall(SYS_futex, futexWord(s), FUTEX_WAIT_BITSET, seen, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
     gSetCancelType(oldType, nullptr);
+}
+
+// Sleeps while `changes` is still `seen`, as sleepOn does but without being
+// a place of cancellation (a second caller of sleepOn's asynchronous
+// cancellation moved it out of line, where the sanitizer build's unwinding
+// of a cancelled waiter broke).
+void sleepOnChanges(SemShared *s, uint32_t seen, const timespec *deadline) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&s->changes), FUTEX_WAIT_BITSET, seen, deadline, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
 }
 
 bool passed(const timespec &deadline) {
@@ -121,7 +129,7 @@ extern "C" OvRc ovEventWait(OvHsem h, int64_t timeoutMs) {
     timespec deadline = ovSemDeadline(ms == OV_WAIT_FOREVER ? 0 : ms);
     const timespec *limit = ms == OV_WAIT_FOREVER ? nullptr : &deadline;
     for (;;) {
-        sleepOn(&s->posts, start, limit);
+        sleepOn(s, start, limit);
         uint32_t now = 0;
         if (postCount(s, &now) > 0 || now != start) {
             return OV_OK;
@@ -150,7 +158,7 @@ extern "C" OvRc ovEventWaitChange(OvHsem h, uint32_t seen, int64_t timeoutMs) {
         if (ms == 0 || (limit != nullptr && passed(deadline))) {
             return OV_ERROR_TIMEOUT;
         }
-        sleepOn(&s->changes, change, limit);
+        sleepOnChanges(s, change, limit);
     }
 }
 
