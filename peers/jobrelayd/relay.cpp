@@ -247,14 +247,6 @@ bool awaitResultTaken(RelayPort *p, const RelayConfig *cfg) {
     return false;
 }
 
-// How a streamed job ended.
-enum class Streamed { Done, Abandoned, Stopped };
-
-// A job whose size its spooler announced: its data goes from the pipe to
-// the server while it comes. The server gets the data file's end only when
-// the end-of-data signal came after exactly the announced octets; else the
-// connection is dropped, and with it the job at the server. After a failure
-// the rest of the data is still read (and dropped) up to the end.
 // What became of a streamed job at the server.
 struct StreamOutcome {
     uint32_t rc;
@@ -263,6 +255,14 @@ struct StreamOutcome {
     uint32_t number;    // its LPD job number
 };
 
+// How a streamed job ended.
+enum class Streamed { Done, Abandoned, Stopped };
+
+// A job whose size its spooler announced: its data goes from the pipe to
+// the server while it comes. The server gets the data file's end only when
+// the end-of-data signal came after exactly the announced octets; else the
+// connection is dropped, and with it the job at the server. After a failure
+// the rest of the data is still read (and dropped) up to the end.
 Streamed streamJob(RelayPort *p, const RelayConfig *cfg, const JobInfo *job, uint64_t announced, uint8_t *buf,
                    StreamOutcome *out) {
     LpdSession ls;
