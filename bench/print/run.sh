@@ -48,10 +48,11 @@ trap 'exit 130' INT TERM HUP
 export ORVANE_RUNTIME_DIR="$work/run" ORVANE_PROFILE="$work/system.prf"
 port='\PIPE\LPD0'
 # A queue per port: the server works on one job of a queue at a time, and
-# jobs of different ports should not wait for each other there. Each job's
-# host name (Source) is one the server can look up at once: lprng looks it
-# up for every job, and a name only the DNS could answer costs a job the
-# resolver's 5 s whenever a query is lost.
+# jobs of different ports should not wait for each other there. No Source is
+# set: each job names this machine, which the server looks up at once in
+# its hosts file (lprng looks the name up for every job, and a name only the
+# DNS could answer costs a job the resolver's 5 s whenever a query is lost),
+# and which is not the "localhost" of lpr's jobs, whose numbers are its own.
 lpd_port=$("$lpdctl" start "$work/lpd" auto lp lp1 lp2 lp3)
 ports=('\PIPE\LPD0' '\PIPE\LPD1' '\PIPE\LPD2' '\PIPE\LPD3')
 rate_port='\PIPE\LPD4'  # to the throttled server
@@ -65,7 +66,7 @@ for _ in $(seq 1 50); do [ -f "$work/jobrelayd.pid" ] && break; sleep 0.1; done
 for p in "${ports[@]}"; do
   "$bin/orvane-spooler" install "$p" > /dev/null
   q=lp${p: -1}; [ "$q" = lp0 ] && q=lp
-  "$bin/lpdconfig" "$p" server="127.0.0.1:$lpd_port" printer="$q" user=bench source=localhost > /dev/null
+  "$bin/lpdconfig" "$p" server="127.0.0.1:$lpd_port" printer="$q" user=bench > /dev/null
 done
 "$bin/orvane-spooler" install "$rate_port" > /dev/null
 "$bin/lpdconfig" "$rate_port" server="127.0.0.1:$throttled_port" printer=lp user=bench > /dev/null
@@ -125,7 +126,7 @@ concurrent() {
       for _ in $(seq 1 "$per"); do
         b=$(ms)
         if [ "$way" = lpr ]; then
-          peer lpr -P "lp@127.0.0.1%$lpd_port" "$small" > /dev/null 2>&1 || echo fail
+          peer lpr -P "lp@127.0.0.1%$lpd_port" "$small" > /dev/null 2>> "$work/lpr.err" || echo fail
         else
           "$bin/orvane-spooler" print "$p" "$small" > /dev/null 2>&1 || echo fail
         fi
@@ -197,6 +198,8 @@ relay_large_kb=$(hwm)
 clear_spool
 
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
+# What lpr said when it failed, once per kind.
+[ -s "$work/lpr.err" ] && sort "$work/lpr.err" | uniq -c | sort -rn | head -3 | sed 's/^/lpr said: /' 
 printf 'small jobs (1 KiB x %d): ours %.1f jobs/s, lpr %.1f jobs/s, ours/lpr %s\n' "$jobs" \
   "$(echo "$jobs / $ours_small" | bc -l)" "$(echo "$jobs / $peer_small" | bc -l)" \
   "$(ratio "$peer_small" "$ours_small")"
