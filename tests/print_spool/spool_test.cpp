@@ -57,10 +57,12 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     ASSERT_EQ(hf.size(), 1u);
     EXPECT_TRUE(ovReadFile(df[0]) == data);
     EXPECT_NE(df[0].find("tester-host"), std::string::npos);
-    // lpd keeps each control-file line as "letter=value".
+    // lpd keeps each control-file line as "letter=value" (N, the document's
+    // name, as "filenames").
     std::string control = awaitText(hf[0], "\nZ=extra one\n");  // the last line lpd writes
     for (const char *line : {"\nH=tester-host\n", "\nP=alice\n", "\nC=ACCOUNTS\n", "\nL=alice\n", "\nM=bob\n",
-                             "\nZ=extra one\n", "\nY=line two\n", "format=p"}) {
+                             "\nZ=extra one\n", "\nY=line two\n", "format=p",
+                             "\nfilenames=job.bin\n", "\nJ=job.bin\n"}) {
         EXPECT_NE(control.find(line), std::string::npos) << line << " in\n" << control;
     }
 }
