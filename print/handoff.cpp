@@ -14,7 +14,6 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "lpdport.h"
 #include "orvane/pipe.h"
@@ -49,13 +48,12 @@ extern "C" bool WaitStartTaken(const char *portName) {
     }
     // An idle daemon takes the start at once. One that works on an earlier
     // job holds its result lock and takes it after that job; one that died
-    // holding the lock never will.
+    // holding the lock never will. So the wait goes on, slice by slice,
+    // while a live daemon holds the lock, and ends after a slice without.
     OvHsem lock = OpenSem(SEM_KIND_MUTEX, LPR_LOCK_FMT, portName);
-    int64_t until = ovNowMs() + ovScaledMs(LPR_START_TAKEN_MS);
-    long nap = 50;
-    uint32_t count = 1;
     bool taken = false;
     for (;;) {
+        uint32_t count = 0;
         if (ovEventQuery(start, &count) != OV_OK) {
             break;
         }
@@ -64,18 +62,12 @@ extern "C" bool WaitStartTaken(const char *portName) {
             break;
         }
         int32_t owner = 0;
-        OvRc held = lock != 0 ? ovMutexQuery(lock, &owner) : static_cast<OvRc>(OV_ERROR_INVALID_HANDLE);
-        if (held != OV_OK) {
+        if (lock == 0 || ovMutexQuery(lock, &owner) != OV_OK) {
             break;
         }
-        if (owner != 0) {
-            until = ovNowMs() + ovScaledMs(LPR_START_TAKEN_MS);
-        } else if (ovNowMs() >= until) {
-            break;
-        }
-        usleep(static_cast<useconds_t>(nap));
-        if (nap < 5000) {
-            nap *= 2;
+        if (ovEventWaitChange(start, count, LPR_START_TAKEN_MS) == OV_ERROR_TIMEOUT && owner == 0 &&
+            ovMutexQuery(lock, &owner) == OV_OK && owner == 0) {
+            break;  // a whole slice, and no daemon has held the lock
         }
     }
     if (lock != 0) {
@@ -138,8 +130,8 @@ extern "C" OvRc WaitLprJob(const char *portName, char **errorText) {
             uint64_t at = static_cast<uint64_t>(index) * LPR_ENTRY_SIZE;
             if (at + LPR_ENTRY_SIZE <= tableSize) {
                 const uint8_t *entry = static_cast<const uint8_t *>(table) + at;
-                result = LprGet32(entry + LPR_ENTRY_RC);
-                msg = LprGet32(entry + LPR_ENTRY_MSG);
+                result = ovGetLe32(entry + LPR_ENTRY_RC);
+                msg = ovGetLe32(entry + LPR_ENTRY_MSG);
             }
             ovMutexRelease(lock);
         }

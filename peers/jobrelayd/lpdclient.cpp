@@ -1,13 +1,26 @@
 // Delivering a job to an LPD server with the "receive a printer job"
-// exchange of RFC 1179: queue name, data file, control file (last, so the
-// server sees a job only once its data is there), each answered by one
-// octet that is 0 when the server accepts.
+// exchange of RFC 1179: queue name, control file, data file, each answered
+// by one octet that is 0 when the server accepts. The control file goes
+// first, as clients of the servers in use send it: a server files the job
+// once the connection ends after its data, and does its filing after its
+// last answer, where nobody waits for it (sent last, the control file's
+// answer waited for that filing, and with it for the server's look-up of
+// the job's host name). A job whose data does not come whole is dropped
+// with the connection.
 //
 // The control file is made from the port's settings: H (host), P (user),
 // C and L (banner class and user) with the banner flag, M (mail) with the
 // mail flag, the additional control lines as they are stored, then the print
 // line for the data file ('l', or the one-letter filter with the filter
-// flag), U (unlink) and N (name).
+// flag), U (unlink) and N (the document's name, else the port's). J (job
+// name, on the banner) carries the document's name too, unless the
+// additional lines set one.
+//
+// Time: the server must take an octet or answer within the port's TIMEOUT
+// at every step, and take the data file at the rate floor (pace.cpp), so a
+// job ends within 9 x TIMEOUT + 1.2 x size / floor however the
+// server plays. The end is a client's: after the data file's answer the
+// connection is closed.
 #include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -21,6 +34,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,29 +46,38 @@
 #include "relayd.h"
 
 namespace {
-constexpr int64_t kConnectMs = 30000;   // for the server to accept
-constexpr int64_t kAnswerMs = 60000;    // for each acknowledgement
 constexpr size_t kHostMax = 31;         // H and P lines: RFC 1179 limits
+constexpr size_t kJobNameMax = 99;      // J and N lines: RFC 1179 limits J to 99
 const char kPrintLetters[] = "cdfglnoprtv";  // RFC 1179 print commands
 const char kDefaultQueue[] = "lp";
-constexpr size_t kSendFileChunk = 1 << 20;  // per sendfile call, so a stop or the deadline is seen
+// Tries for a job whose control file the server refuses, each with the
+// next job number: it may still hold a job of the number.
+constexpr int kNumberTries = 3;
+constexpr size_t kSendFileChunk = 1 << 20;  // per sendfile call, so a stop or a slow server is seen
 
 }  // namespace
 
-int relayWait(RelayWait *w, short events, int64_t stepMs) {
-    constexpr int64_t kSliceMs = 100;  // how often a stop is looked for
-    int64_t until = ovNowMs() + ovScaledMs(stepMs);
-    bool byDeadline = w->deadlineMs > 0 && w->deadlineMs < until;
-    if (byDeadline) {
-        until = w->deadlineMs;
-    }
+int relayWait(RelayWait *w, short events) {
+    constexpr int64_t kSliceMs = 100;  // how often a stop and the rate are looked at
+    int64_t until = ovNowMs() + w->stallMs;
     for (;;) {
         if (w->stop != nullptr && w->stop->load()) {
             return 0;
         }
+        // Octets the server took from the send queue are progress too: a
+        // data file written ahead into the queue is still being read.
+        int queued = 0;
+        if (w->pace.on && ioctl(w->fd, SIOCOUTQ, &queued) == 0 &&
+            paceQueued(&w->pace, static_cast<uint64_t>(queued))) {
+            until = ovNowMs() + w->stallMs;
+        }
+        if (paceTooSlow(&w->pace)) {
+            w->slow = true;
+            return 0;
+        }
         int64_t left = until - ovNowMs();
         if (left <= 0) {
-            w->late = byDeadline;
+            w->stalled = true;
             return 0;
         }
         struct pollfd p = {w->fd, events, 0};
@@ -68,7 +91,7 @@ int relayWait(RelayWait *w, short events, int64_t stepMs) {
 bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
     const char *p = static_cast<const char *>(data);
     while (n > 0) {
-        if (w != nullptr && relayWait(w, POLLOUT, kAnswerMs) <= 0) {
+        if (w != nullptr && relayWait(w, POLLOUT) <= 0) {
             return false;
         }
         // Sockets too: SIGPIPE is ignored by the daemon, so a closed
@@ -80,6 +103,9 @@ bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
         if (r <= 0) {
             return false;
         }
+        if (w != nullptr) {
+            paceWritten(&w->pace, static_cast<uint64_t>(r));
+        }
         p += r;
         n -= static_cast<size_t>(r);
     }
@@ -87,16 +113,8 @@ bool relayWriteAll(int fd, const void *data, size_t n, RelayWait *w) {
 }
 
 namespace {
-void say(char text[RELAY_TEXT_SIZE], uint32_t code, const char *fmt, ...) {
-    int n = snprintf(text, RELAY_TEXT_SIZE, "%u: ", code);
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text + n, RELAY_TEXT_SIZE - static_cast<size_t>(n), fmt, ap);
-    va_end(ap);
-}
-
 // Sends the whole buffer on the connection; false when it breaks, the
-// server stalls or the job's time is up.
+// server stalls or takes the data too slowly.
 bool sendAll(RelayWait *w, const void *data, size_t n) {
     return relayWriteAll(w->fd, data, n, w);
 }
@@ -120,7 +138,7 @@ bool sendChunked(RelayWait *w, const uint8_t *data, size_t n) {
 bool sendFile(RelayWait *w, int fd, uint64_t size) {
     off_t off = 0;
     while (static_cast<uint64_t>(off) < size) {
-        if (relayWait(w, POLLOUT, kAnswerMs) <= 0) {
+        if (relayWait(w, POLLOUT) <= 0) {
             return false;
         }
         uint64_t left = size - static_cast<uint64_t>(off);
@@ -131,6 +149,7 @@ bool sendFile(RelayWait *w, int fd, uint64_t size) {
         if (n <= 0) {
             return false;
         }
+        paceWritten(&w->pace, static_cast<uint64_t>(n));
     }
     return true;
 }
@@ -139,7 +158,7 @@ bool sendFile(RelayWait *w, int fd, uint64_t size) {
 int answer(RelayWait *w) {
     unsigned char c;
     for (;;) {
-        if (relayWait(w, POLLIN, kAnswerMs) <= 0) {
+        if (relayWait(w, POLLIN) <= 0) {
             return -1;
         }
         ssize_t n = recv(w->fd, &c, 1, 0);
@@ -189,7 +208,7 @@ int connectTo(RelayWait *w, const char *host, const char *port, bool *unknown, i
             int connectErr = errno;
             if (connectErr != EINPROGRESS) {
                 *err = connectErr;
-            } else if (relayWait(w, POLLOUT, kConnectMs) > 0) {
+            } else if (relayWait(w, POLLOUT) > 0) {
                 int soErr = 0;
                 socklen_t len = sizeof soErr;
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
@@ -237,10 +256,28 @@ std::string localUser() {
     return field(pw != nullptr ? pw->pw_name : "jobrelayd", kHostMax);
 }
 
+// Whether one of the stored additional lines is a command of this letter.
+bool linesSet(const char *lines, char letter) {
+    for (const char *p = lines; p != nullptr && *p != '\0'; p += strcspn(p, "\n")) {
+        if (*p == '\n') {
+            ++p;
+        }
+        if (*p == letter) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string controlFile(const JobInfo *job, const std::string &host, const std::string &dfName) {
     const LPDPORT *s = job->settings;
     std::string user = s->User[0] != '\0' ? field(s->User, kHostMax) : localUser();
+    std::string name = field(job->docName != nullptr && job->docName[0] != '\0' ? job->docName : job->portName,
+                             kJobNameMax);
     std::string cf = "H" + host + "\nP" + user + "\n";
+    if (!linesSet(s->ControlFile, 'J')) {
+        cf += "J" + name + "\n";
+    }
     if ((s->Flags & FLAG_BANNER) != 0) {
         if (s->Class[0] != '\0') {
             cf += "C" + field(s->Class, sizeof s->Class) + "\n";
@@ -273,12 +310,12 @@ std::string controlFile(const JobInfo *job, const std::string &host, const std::
     if ((s->Flags & FLAG_FILTER) != 0 && strlen(s->DataFilter) == 1 && strchr(kPrintLetters, s->DataFilter[0]) != nullptr) {
         letter = s->DataFilter[0];
     }
-    cf += std::string(1, letter) + dfName + "\nU" + dfName + "\nN" + job->portName + "\n";
+    cf += std::string(1, letter) + dfName + "\nU" + dfName + "\nN" + name + "\n";
     return cf;
 }
 
 // The steps up to the data file's contents on a connected socket: queue,
-// data file command with its size; the control file is kept for the end. RELAY_OK, a refusal with
+// control file, data file command with its size. RELAY_OK, a refusal with
 // its text, or RELAY_LOST with no text (the caller says why).
 uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char *queue, char text[RELAY_TEXT_SIZE]) {
     RelayWait *w = &ls->w;
@@ -286,7 +323,7 @@ uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char 
     const LPDPORT *s = job->settings;
     std::string me = s->Source[0] != '\0' ? field(s->Source, kHostMax) : localHost();
     char number[4];
-    snprintf(number, sizeof number, "%03u", job->jobNumber % 1000);
+    snprintf(number, sizeof number, "%03u", ls->number % 1000);
     // The host part of the file names is what a server may use in its own
     // file names: letters, digits, '.', '-'; anything else becomes '_'.
     std::string nameHost = me;
@@ -296,56 +333,73 @@ uint32_t beginJob(const JobInfo *job, LpdSession *ls, uint64_t size, const char 
         }
     }
     std::string dfName = std::string("dfA") + number + nameHost;
-    std::string cfName = std::string("cfA") + number + nameHost;
     std::string cf = controlFile(job, me, dfName);
     int a = -1;
     std::string cmd = "\2" + field(queue, LPD_PRINTER_SIZE) + "\n";
     if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_QUEUE_REFUSED, "LPD server %s refused print queue %s.", host, queue);
-        }
-        return a > 0 ? RELAY_QUEUE_REFUSED : RELAY_LOST;
+        return a > 0 ? relaySay(text, TEXT_QUEUE_REFUSED, host, queue) : static_cast<uint32_t>(RELAY_LOST);
     }
-    // The control file goes last, so that the server sees a job only once
-    // its data is all there.
-    ls->control = cf;
-    ls->controlName = cfName;
+    cmd = "\2" + std::to_string(cf.size()) + " cfA" + number + nameHost + "\n";
+    if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0 || !sendAll(w, cf.c_str(), cf.size() + 1) ||
+        (a = answer(w)) != 0) {
+        return a > 0 ? relaySay(text, TEXT_CONTROL_REFUSED, host) : static_cast<uint32_t>(RELAY_LOST);
+    }
     cmd = "\3" + std::to_string(size) + " " + dfName + "\n";
     if (!sendAll(w, cmd.data(), cmd.size()) || (a = answer(w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", host);
-        }
-        return a > 0 ? RELAY_DATA_REFUSED : RELAY_LOST;
+        return a > 0 ? relaySay(text, TEXT_DATA_REFUSED, host) : static_cast<uint32_t>(RELAY_LOST);
     }
+    // The data file's contents come now: from here the rate floor holds.
+    paceStart(&w->pace, w->stallMs, job->timeoutS, size);
     return RELAY_OK;
+}
+
+// Connects and begins the job under the number ls->number.
+uint32_t connectAndBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
+    const char *queue = job->settings->Printer[0] != '\0' ? job->settings->Printer : kDefaultQueue;
+    bool unknown = false;
+    int err = 0;
+    ls->w.fd = connectTo(&ls->w, ls->host, ls->port, &unknown, &err);
+    if (ls->w.fd < 0) {
+        if (unknown) {
+            return relaySay(text, TEXT_UNKNOWN_HOST, ls->host);
+        }
+        return lpdExplain(ls, RELAY_CONNECT, err, text);
+    }
+    return lpdExplain(ls, beginJob(job, ls, size, queue, text), 0, text);
 }
 }  // namespace
 
 uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
     text[0] = '\0';
-    ls->w = {-1, job->deadlineMs, job->stop, false};
+    ls->w = RelayWait{};
+    ls->w.fd = -1;
+    ls->w.stallMs = job->stallMs;
+    ls->w.stop = job->stop;
     ls->job = job;
+    ls->number = 0;
     ls->host[0] = '\0';
     ls->port[0] = '\0';
-    const LPDPORT *s = job->settings;
-    if (s->Server[0] == '\0') {
-        say(text, RELAY_NO_SERVER, "No LPD server is set for port %s.", job->portName);
-        return RELAY_NO_SERVER;
+    if (job->settings->Server[0] == '\0') {
+        return relaySay(text, TEXT_NO_SERVER, job->portName);
     }
-    splitServer(s->Server, job->defaultPort, ls->host, sizeof ls->host, ls->port);
-    const char *queue = s->Printer[0] != '\0' ? s->Printer : kDefaultQueue;
-    bool unknown = false;
-    int err = 0;
-    int fd = connectTo(&ls->w, ls->host, ls->port, &unknown, &err);
-    ls->w.fd = fd;
-    if (fd < 0) {
-        if (unknown) {
-            say(text, RELAY_UNKNOWN_HOST, "LPD server %s is unknown.", ls->host);
-            return RELAY_UNKNOWN_HOST;
+    splitServer(job->settings->Server, job->defaultPort, ls->host, sizeof ls->host, ls->port);
+    uint32_t rc = RELAY_OK;
+    for (int tries = 1; tries <= kNumberTries; ++tries) {
+        ls->number = jobNumberNext();
+        rc = connectAndBegin(job, size, ls, text);
+        if (rc != RELAY_CONTROL_REFUSED || tries == kNumberTries || (job->stop != nullptr && job->stop->load())) {
+            break;
         }
-        return lpdExplain(ls, RELAY_CONNECT, err, text);
+        // The server may still hold a job of this number: the next one.
+        fprintf(stderr, "jobrelayd: %s: job %03u: %s; again as the next number\n", job->portName, ls->number, text);
+        lpdEnd(ls);
+        ls->w = RelayWait{};
+        ls->w.fd = -1;
+        ls->w.stallMs = job->stallMs;
+        ls->w.stop = job->stop;
+        text[0] = '\0';
     }
-    return lpdExplain(ls, beginJob(job, ls, size, queue, text), 0, text);
+    return rc;
 }
 
 uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
@@ -354,6 +408,7 @@ uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
         ssize_t n = splice(pipe, nullptr, ls->w.fd, nullptr, max, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (n > 0) {
             *moved = static_cast<size_t>(n);
+            paceWritten(&ls->w.pace, static_cast<uint64_t>(n));
             return RELAY_OK;
         }
         if (n == 0) {
@@ -370,7 +425,7 @@ uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
         if (ioctl(pipe, FIONREAD, &pending) == 0 && pending == 0) {
             return RELAY_OK;
         }
-        if (relayWait(&ls->w, POLLOUT, kAnswerMs) <= 0) {
+        if (relayWait(&ls->w, POLLOUT) <= 0) {
             return RELAY_LOST;
         }
     }
@@ -379,20 +434,7 @@ uint32_t lpdSendPipe(LpdSession *ls, int pipe, size_t max, size_t *moved) {
 uint32_t lpdFinish(LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
     int a = -1;
     if (!sendAll(&ls->w, "", 1) || (a = answer(&ls->w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_DATA_REFUSED, "LPD server %s refused the data file.", ls->host);
-            return RELAY_DATA_REFUSED;
-        }
-        return lpdExplain(ls, RELAY_LOST, 0, text);
-    }
-    std::string cmd = "\2" + std::to_string(ls->control.size()) + " " + ls->controlName + "\n";
-    if (!sendAll(&ls->w, cmd.data(), cmd.size()) || (a = answer(&ls->w)) != 0 ||
-        !sendAll(&ls->w, ls->control.c_str(), ls->control.size() + 1) || (a = answer(&ls->w)) != 0) {
-        if (a > 0) {
-            say(text, RELAY_CONTROL_REFUSED, "LPD server %s refused the control file.", ls->host);
-            return RELAY_CONTROL_REFUSED;
-        }
-        return lpdExplain(ls, RELAY_LOST, 0, text);
+        return a > 0 ? relaySay(text, TEXT_DATA_REFUSED, ls->host) : lpdExplain(ls, RELAY_LOST, 0, text);
     }
     return RELAY_OK;
 }
@@ -410,23 +452,24 @@ uint32_t lpdExplain(LpdSession *ls, uint32_t rc, int err, char text[RELAY_TEXT_S
     }
     const JobInfo *job = ls->job;
     if (job->stop != nullptr && job->stop->load()) {
-        rc = RELAY_STOPPING;
-        say(text, rc, "JOBRELAYD stopped before the job was delivered.");
-    } else if (ls->w.late) {
-        rc = RELAY_TIMEOUT;
-        say(text, rc, "LPD server %s did not take the job within %ld seconds.", ls->host, job->timeoutS);
-    } else if (rc == RELAY_CONNECT) {
-        say(text, rc, "Cannot connect to LPD server %s port %s: %s.", ls->host, ls->port, strerror(err));
-    } else {
-        rc = RELAY_LOST;
-        say(text, rc, "The connection to LPD server %s broke or timed out.", ls->host);
+        return relaySay(text, TEXT_STOPPED_SENDING);
     }
-    return rc;
+    if (ls->w.slow) {
+        return relaySay(text, TEXT_TOO_SLOW, ls->host, static_cast<unsigned>(RELAY_FLOOR_KIB_S), job->timeoutS);
+    }
+    if (ls->w.stalled) {
+        return relaySay(text, TEXT_STALLED, ls->host, job->timeoutS);
+    }
+    if (rc == RELAY_CONNECT) {
+        return relaySay(text, TEXT_CONNECT, ls->host, ls->port, strerror(err));
+    }
+    return relaySay(text, TEXT_LOST, ls->host);
 }
 
-uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE]) {
+uint32_t lpdDeliver(const JobInfo *job, const Spool *data, char text[RELAY_TEXT_SIZE], uint32_t *number) {
     LpdSession ls;
     uint32_t rc = lpdBegin(job, data->size, &ls, text);
+    *number = ls.number;
     if (rc == RELAY_OK) {
         bool sent = data->fd >= 0 ? sendFile(&ls.w, data->fd, data->size) : sendChunked(&ls.w, data->mem, data->memUsed);
         rc = sent ? lpdFinish(&ls, text) : lpdExplain(&ls, RELAY_LOST, 0, text);

@@ -66,29 +66,32 @@ OvRc openTable(int first, void *ctx) {
 void removeTable(void *) {
     ovShmRemove(LprRcName);
 }
-}  // namespace
 
-int main(int argc, char **argv) {
-    ovCliHelpVersion(argc, argv, kProg, kUsage, 1);
-    std::vector<const char *> names;
+// What the command line asks for.
+struct Options {
+    std::vector<const char *> names;  // the ports
     const char *pidFile = nullptr;
     long lpdPort = 515;
+};
+
+// Reads the command line; 0, or the exit code of a usage error.
+int parseOptions(int argc, char **argv, Options *o) {
     opterr = 0;
     int opt;
     while ((opt = getopt(argc, argv, ":P:l:p:")) != -1) {
         if (opt == 'P') {
-            if (names.size() >= kMaxPorts) {
+            if (o->names.size() >= kMaxPorts) {
                 return ovCliUsageError(kProg, kUsage, "more than %zu ports", kMaxPorts);
             }
-            names.push_back(optarg);
+            o->names.push_back(optarg);
         } else if (opt == 'l') {
             char *end = nullptr;
-            lpdPort = strtol(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || lpdPort < 1 || lpdPort > 65535) {
+            o->lpdPort = strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || o->lpdPort < 1 || o->lpdPort > 65535) {
                 return ovCliUsageError(kProg, kUsage, "-l takes a TCP port from 1 to 65535, not %s", optarg);
             }
         } else if (opt == 'p') {
-            pidFile = optarg;
+            o->pidFile = optarg;
         } else {
             return ovCliOptionError(kProg, kUsage, argv, opt);
         }
@@ -96,70 +99,106 @@ int main(int argc, char **argv) {
     if (optind != argc) {
         return ovCliUsageError(kProg, kUsage, "unexpected argument %s", argv[optind]);
     }
-    if (names.empty()) {
-        names.push_back(kDefaultPort);
+    if (o->names.empty()) {
+        o->names.push_back(kDefaultPort);
     }
+    return 0;
+}
 
+// Everything the daemon holds, so that one place gives it back.
+struct Held {
+    std::vector<RelayPort> ports;
+    std::vector<DaemonClaim> claims;
+    DaemonShare share;
+    void *table = nullptr;
+};
+
+// Claims every port, joins the result table and makes each port's
+// objects; false after a message.
+bool setUp(const Options &o, Held *h) {
+    h->ports.resize(o.names.size());
+    h->claims.resize(o.names.size());
+    for (DaemonClaim &c : h->claims) {
+        c.fd = -1;
+    }
+    h->share.fd = -1;
+    for (size_t i = 0; i < o.names.size(); ++i) {
+        if (!relayCheckPort(&h->ports[i], o.names[i], kTableEntries) ||
+            !daemonClaimOrSay(kProg, o.names[i], &h->claims[i])) {
+            return false;
+        }
+    }
+    OvRc rc = daemonShareJoin(LprRcName, &h->share, openTable, &h->table);
+    if (rc != OV_OK) {
+        fprintf(stderr, "%s: cannot make or open %s: %s (%u)\n", kProg, LprRcName, ovErrorText(rc), rc);
+        return false;
+    }
+    for (RelayPort &p : h->ports) {
+        if (!relayMakeObjects(&p)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One thread per port until a stop signal comes.
+void serveUntilStopped(Held *h, uint16_t lpdPort, sigset_t *stopSet) {
+    std::atomic<bool> stop{false};
+    RelayConfig cfg = {static_cast<uint8_t *>(h->table), kTableSize, lpdPort, &stop};
+    std::vector<std::thread> threads;
+    for (RelayPort &p : h->ports) {
+        threads.emplace_back(relayServe, &p, &cfg);
+    }
+    daemonWaitStop(stopSet);
+    stop.store(true);
+    for (std::thread &t : threads) {
+        t.join();
+    }
+}
+
+void tearDown(Held *h) {
+    for (RelayPort &p : h->ports) {
+        relayClosePort(&p);
+    }
+    if (h->table != nullptr) {
+        ovShmClose(h->table);
+    }
+    if (h->share.fd >= 0) {
+        daemonShareLeave(&h->share, removeTable, nullptr);
+    }
+    for (DaemonClaim &c : h->claims) {
+        if (c.fd >= 0) {
+            daemonUnclaim(&c);
+        }
+    }
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    ovCliHelpVersion(argc, argv, kProg, kUsage, 1);
+    Options o;
+    int bad = parseOptions(argc, argv, &o);
+    if (bad != 0) {
+        return bad;
+    }
     // Stop signals are waited for below; every thread inherits the mask.
     sigset_t stopSet;
     daemonBlockStopSignals(&stopSet);
     signal(SIGPIPE, SIG_IGN);
 
-    std::vector<RelayPort> ports(names.size());
-    std::vector<DaemonClaim> claims(names.size());
-    for (DaemonClaim &c : claims) {
-        c.fd = -1;
-    }
-    bool ok = true;
-    for (size_t i = 0; i < names.size() && ok; ++i) {
-        ok = relayCheckPort(&ports[i], names[i], kTableEntries) && daemonClaimOrSay(kProg, names[i], &claims[i]);
-    }
-    DaemonShare share;
-    share.fd = -1;
-    void *table = nullptr;
-    if (ok) {
-        OvRc rc = daemonShareJoin(LprRcName, &share, openTable, &table);
-        if (rc != OV_OK) {
-            fprintf(stderr, "%s: cannot make or open %s: %s (%u)\n", kProg, LprRcName, ovErrorText(rc), rc);
-            ok = false;
-        }
-    }
-    for (size_t i = 0; i < names.size() && ok; ++i) {
-        ok = relayMakeObjects(&ports[i]);
-    }
-    std::atomic<bool> stop{false};
-    RelayConfig cfg = {static_cast<uint8_t *>(table), kTableSize, static_cast<uint16_t>(lpdPort), &stop};
+    Held h;
     int exitCode = 1;
-    if (ok && pidFile != nullptr && !daemonWritePidFile(pidFile)) {
-        fprintf(stderr, "%s: cannot write %s: %s\n", kProg, pidFile, strerror(errno));
-    } else if (ok) {
-        std::vector<std::thread> threads;
-        for (RelayPort &p : ports) {
-            threads.emplace_back(relayServe, &p, &cfg);
+    if (setUp(o, &h)) {
+        if (o.pidFile != nullptr && !daemonWritePidFile(o.pidFile)) {
+            fprintf(stderr, "%s: cannot write %s: %s\n", kProg, o.pidFile, strerror(errno));
+        } else {
+            serveUntilStopped(&h, static_cast<uint16_t>(o.lpdPort), &stopSet);
+            exitCode = 0;
         }
-        daemonWaitStop(&stopSet);
-        stop.store(true);
-        for (std::thread &t : threads) {
-            t.join();
-        }
-        exitCode = 0;
     }
-    for (RelayPort &p : ports) {
-        relayClosePort(&p);
-    }
-    if (table != nullptr) {
-        ovShmClose(table);
-    }
-    if (share.fd >= 0) {
-        daemonShareLeave(&share, removeTable, nullptr);
-    }
-    if (pidFile != nullptr && exitCode == 0) {
-        daemonRemovePidFile(pidFile);
-    }
-    for (DaemonClaim &c : claims) {
-        if (c.fd >= 0) {
-            daemonUnclaim(&c);
-        }
+    tearDown(&h);
+    if (o.pidFile != nullptr && exitCode == 0) {
+        daemonRemovePidFile(o.pidFile);
     }
     return exitCode;
 }

@@ -226,14 +226,11 @@ int64_t jobTimeoutMs(const char *port) {
 // spooler died), which then starts at once.
 bool awaitResultTaken(RelayPort *p, const RelayConfig *cfg) {
     int64_t until = ovNowMs() + ovScaledMs(kTakenMs);
-    long nap = 20;
     uint32_t count = 1;
-    // Nothing can be waited for here: the driver only resets the signal.
+    // Blocked on the signal's count: the driver's reset takes it to 0, a new
+    // start to 2. Slices only to see a stop.
     while (ovEventQuery(p->start, &count) == OV_OK && count == 1 && ovNowMs() < until && !cfg->stop->load()) {
-        usleep(static_cast<useconds_t>(nap));
-        if (nap < 5000) {
-            nap *= 2;
-        }
+        ovEventWaitChange(p->start, 1, kIdleSliceMs);
     }
     if (count == 0 || cfg->stop->load()) {
         return false;
@@ -250,6 +247,14 @@ bool awaitResultTaken(RelayPort *p, const RelayConfig *cfg) {
     return false;
 }
 
+// What became of a streamed job at the server.
+struct StreamOutcome {
+    uint32_t rc;
+    char text[RELAY_TEXT_SIZE];
+    uint64_t octets;    // read from the pipe
+    uint32_t number;    // its LPD job number
+};
+
 // How a streamed job ended.
 enum class Streamed { Done, Abandoned, Stopped };
 
@@ -259,13 +264,18 @@ enum class Streamed { Done, Abandoned, Stopped };
 // connection is dropped, and with it the job at the server. After a failure
 // the rest of the data is still read (and dropped) up to the end.
 Streamed streamJob(RelayPort *p, const RelayConfig *cfg, const JobInfo *job, uint64_t announced, uint8_t *buf,
-                   uint32_t *rc, char text[RELAY_TEXT_SIZE], uint64_t *octets) {
+                   StreamOutcome *out) {
     LpdSession ls;
+    uint32_t *rc = &out->rc;
+    char *text = out->text;
     *rc = lpdBegin(job, announced, &ls, text);
+    out->number = ls.number;
     uint64_t got = 0;
     Streamed how = Streamed::Done;
     for (;;) {
+        int64_t asleep = ovNowMs();
         Wake wake = waitWork(p, cfg);
+        paceIdle(&ls.w.pace, ovNowMs() - asleep);  // the spooler's time, not the server's
         if (wake == Wake::Started) {
             how = Streamed::Abandoned;  // its spooler went away; see readJob
             break;
@@ -297,26 +307,22 @@ Streamed streamJob(RelayPort *p, const RelayConfig *cfg, const JobInfo *job, uin
     }
     if (how == Streamed::Done && *rc == RELAY_OK) {
         if (got != announced) {
-            *rc = RELAY_DATA;
-            snprintf(text, RELAY_TEXT_SIZE, "%u: The job's data (%llu octets) was not the size its spooler announced "
-                     "(%llu octets).", *rc, static_cast<unsigned long long>(got),
-                     static_cast<unsigned long long>(announced));
+            *rc = relaySay(text, TEXT_WRONG_SIZE, static_cast<unsigned long long>(got),
+                           static_cast<unsigned long long>(announced));
         } else {
             *rc = lpdFinish(&ls, text);
         }
     }
     lpdEnd(&ls);
-    *octets = got;
+    out->octets = got;
     return how;
 }
 
 void writeEntry(const RelayConfig *cfg, uint32_t index, uint32_t rc, uint32_t msg) {
     uint8_t *e = cfg->table + static_cast<size_t>(index) * LPR_ENTRY_SIZE;
-    LprPut32(e + LPR_ENTRY_RC, rc);
-    LprPut32(e + LPR_ENTRY_MSG, msg);
+    ovPutLe32(e + LPR_ENTRY_RC, rc);
+    ovPutLe32(e + LPR_ENTRY_MSG, msg);
 }
-
-std::atomic<uint32_t> gJobNumber{static_cast<uint32_t>(getpid()) % 1000};
 }  // namespace
 
 namespace {
@@ -394,6 +400,131 @@ void relayClosePort(RelayPort *p) {
     p->start = p->term = p->lock = 0;
 }
 
+namespace {
+// What the job's spooler announced: its size and the document's name.
+struct Announced {
+    int64_t startedMs;  // ovNowMs() when the job started
+    bool known;         // a spooler holds the port and said what comes
+    OvSplJobInfo info;
+};
+
+JobInfo jobInfo(const RelayPort *p, const RelayConfig *cfg, const LPDPORT *settings, const Announced *a) {
+    int64_t timeout = jobTimeoutMs(p->name);
+    return JobInfo{settings,  p->name,   a->known ? a->info.name : "", cfg->lpdPort,
+                   cfg->stop, ovScaledMs(timeout), static_cast<long>(timeout / 1000)};
+}
+
+// A job streamed from the pipe to the server; true when a new job's start
+// is already there.
+bool serveStreamed(RelayPort *p, const RelayConfig *cfg, PLPDPORT settings, const Announced *a, uint8_t *buf) {
+    int64_t started = ovNowMs();
+    StreamOutcome out;
+    out.text[0] = '\0';
+    JobInfo job = jobInfo(p, cfg, settings, a);
+    Streamed how = streamJob(p, cfg, &job, a->info.size, buf, &out);
+    fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets streamed to %s queue %s: %u (%lld ms)\n", p->name,
+            out.number, static_cast<unsigned long long>(out.octets), settings->Server, settings->Printer, out.rc,
+            static_cast<long long>(ovNowMs() - started));
+    LpdFreePort(settings);
+    if (how == Streamed::Abandoned) {
+        // Nobody waits for this job's result; the new one starts now.
+        fprintf(stderr, "jobrelayd: %s: job abandoned by its spooler, dropped\n", p->name);
+        ovMutexRelease(p->lock);
+        return true;
+    }
+    if (how == Streamed::Stopped) {
+        out.rc = relaySay(out.text, TEXT_STOPPED_READING);
+    }
+    bool pending = false;
+    finishJob(p, cfg, out.rc, out.text, &pending);
+    return pending;
+}
+
+// Sends a complete job.
+uint32_t deliverSpooled(RelayPort *p, const RelayConfig *cfg, const Spool *spool, const Announced *a,
+                        int64_t received, char text[RELAY_TEXT_SIZE]) {
+    PLPDPORT settings = LpdGetPort(p->name);
+    if (settings == nullptr) {
+        return relaySay(text, TEXT_NO_SETTINGS, p->name);
+    }
+    uint32_t rc = RELAY_OK;
+    if (spool->size == 0) {
+        // RFC 1179 has no empty data file (some servers read a count of 0
+        // as "until the connection closes"): nothing to send.
+        fprintf(stderr, "jobrelayd: %s: job %03u is empty, nothing sent\n", p->name, jobNumberNext());
+    } else {
+        JobInfo job = jobInfo(p, cfg, settings, a);
+        uint32_t number = 0;
+        rc = lpdDeliver(&job, spool, text, &number);
+        fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u (%lld ms in, %lld ms out)\n",
+                p->name, number, static_cast<unsigned long long>(spool->size), settings->Server, settings->Printer,
+                rc, static_cast<long long>(received - a->startedMs), static_cast<long long>(ovNowMs() - received));
+    }
+    LpdFreePort(settings);
+    return rc;
+}
+
+// A job kept whole before it goes; true when a new job's start is already
+// there.
+bool serveSpooled(RelayPort *p, const RelayConfig *cfg, const Announced *a, uint8_t *buf) {
+    Spool spool;
+    spoolInit(&spool);
+    char text[RELAY_TEXT_SIZE] = "";
+    uint32_t rc = RELAY_OK;
+    bool complete = readJob(p, cfg, &spool, buf);
+    int64_t received = ovNowMs();
+    if (!complete) {
+        rc = relaySay(text, TEXT_STOPPED_READING);
+    } else if (spool.failed) {
+        rc = relaySay(text, TEXT_NOT_KEPT);
+    } else {
+        rc = deliverSpooled(p, cfg, &spool, a, received, text);
+    }
+    spoolFree(&spool);
+    bool pending = false;
+    finishJob(p, cfg, rc, text, &pending);
+    return pending;
+}
+
+// One job from its start to its result; true when the next job's start
+// is already there.
+bool serveJob(RelayPort *p, const RelayConfig *cfg, uint8_t *buf) {
+    ovMutexRequest(p->lock, OV_WAIT_FOREVER);  // a driver that died holding it leaves it to us
+    takeStart(p);
+    dropText(p);
+    Announced a;
+    a.startedMs = ovNowMs();
+    a.known = ovSplQueryJob(p->name, &a.info) == OV_OK;
+    PLPDPORT streamed = a.known && a.info.size >= kStreamMin ? LpdGetPort(p->name) : nullptr;
+    if (streamed != nullptr) {
+        return serveStreamed(p, cfg, streamed, &a, buf);
+    }
+    return serveSpooled(p, cfg, &a, buf);
+}
+
+// Starts the port's end-of-data watcher; false after a message.
+bool startWatch(RelayPort *p, const RelayConfig *cfg, EndWatch *watch) {
+    watch->fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (watch->fd < 0) {
+        fprintf(stderr, "jobrelayd: %s: cannot watch the end-of-data signal\n", p->name);
+        return false;
+    }
+    p->watch = watch;
+    watch->t = std::thread(watchEnd, p, cfg);
+    return true;
+}
+
+void stopWatch(RelayPort *p, EndWatch *watch) {
+    {
+        std::lock_guard<std::mutex> g(watch->m);
+        watch->cv.notify_one();
+    }
+    watch->t.join();
+    close(watch->fd);
+    p->watch = nullptr;
+}
+}  // namespace
+
 void relayServe(RelayPort *p, const RelayConfig *cfg) {
     uint8_t *buf = static_cast<uint8_t *>(malloc(kReadChunk));
     if (buf == nullptr) {
@@ -401,97 +532,14 @@ void relayServe(RelayPort *p, const RelayConfig *cfg) {
         return;
     }
     EndWatch watch;
-    watch.fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (watch.fd < 0) {
-        fprintf(stderr, "jobrelayd: %s: cannot watch the end-of-data signal\n", p->name);
-        free(buf);
-        return;
-    }
-    p->watch = &watch;
-    watch.t = std::thread(watchEnd, p, cfg);
-    bool pending = false;  // a start is there already
-    while (!cfg->stop->load()) {
-        if (!pending && ovEventWait(p->start, kIdleSliceMs) != OV_OK) {
-            continue;
-        }
-        pending = false;
-        ovMutexRequest(p->lock, OV_WAIT_FOREVER);  // a driver that died holding it leaves it to us
-        takeStart(p);
-        dropText(p);
-        Spool spool;
-        spoolInit(&spool);
-        char text[RELAY_TEXT_SIZE] = "";
-        uint32_t rc = RELAY_OK;
-        uint32_t number = gJobNumber.fetch_add(1) % 1000;
-        int64_t started = ovNowMs();
-        uint64_t announced = 0;
-        PLPDPORT streamed = nullptr;
-        if (ovSplQueryJob(p->name, &announced) == OV_OK && announced >= kStreamMin) {
-            streamed = LpdGetPort(p->name);
-        }
-        if (streamed != nullptr) {
-            int64_t timeout = jobTimeoutMs(p->name);
-            JobInfo job = {streamed, p->name, number, cfg->lpdPort, cfg->stop, started + ovScaledMs(timeout),
-                           timeout / 1000};
-            uint64_t octets = 0;
-            Streamed how = streamJob(p, cfg, &job, announced, buf, &rc, text, &octets);
-            fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets streamed to %s queue %s: %u (%lld ms)\n", p->name,
-                    number, static_cast<unsigned long long>(octets), streamed->Server, streamed->Printer, rc,
-                    static_cast<long long>(ovNowMs() - started));
-            LpdFreePort(streamed);
-            if (how == Streamed::Abandoned) {
-                // Nobody waits for this job's result; the new one starts now.
-                fprintf(stderr, "jobrelayd: %s: job abandoned by its spooler, dropped\n", p->name);
-                ovMutexRelease(p->lock);
-                pending = true;
-                continue;
-            }
-            if (how == Streamed::Stopped) {
-                rc = RELAY_STOPPING;
-                snprintf(text, sizeof text, "%u: JOBRELAYD stopped before the job was complete.", rc);
-            }
-            finishJob(p, cfg, rc, text, &pending);
-            continue;
-        }
-        bool complete = readJob(p, cfg, &spool, buf);
-        int64_t received = ovNowMs();
-        if (!complete) {
-            rc = RELAY_STOPPING;
-            snprintf(text, sizeof text, "%u: JOBRELAYD stopped before the job was complete.", rc);
-        } else if (spool.failed) {
-            rc = RELAY_DATA;
-            snprintf(text, sizeof text, "%u: JOBRELAYD could not keep the job's data.", rc);
-        } else {
-            PLPDPORT settings = LpdGetPort(p->name);
-            if (settings == nullptr) {
-                rc = RELAY_DATA;
-                snprintf(text, sizeof text, "%u: JOBRELAYD could not read the settings of %s.", rc, p->name);
-            } else if (spool.size == 0) {
-                // RFC 1179 has no empty data file (some servers read a count
-                // of 0 as "until the connection closes"): nothing to send.
-                fprintf(stderr, "jobrelayd: %s: job %03u is empty, nothing sent\n", p->name, number);
-                LpdFreePort(settings);
-            } else {
-                int64_t timeout = jobTimeoutMs(p->name);
-                JobInfo job = {settings, p->name, number, cfg->lpdPort, cfg->stop,
-                               received + ovScaledMs(timeout), timeout / 1000};
-                rc = lpdDeliver(&job, &spool, text);
-                fprintf(stderr, "jobrelayd: %s: job %03u, %llu octets to %s queue %s: %u (%lld ms in, %lld ms out)\n",
-                        p->name, number, static_cast<unsigned long long>(spool.size), settings->Server,
-                        settings->Printer, rc, static_cast<long long>(received - started),
-                        static_cast<long long>(ovNowMs() - received));
-                LpdFreePort(settings);
+    if (startWatch(p, cfg, &watch)) {
+        bool pending = false;  // a start is there already
+        while (!cfg->stop->load()) {
+            if (pending || ovEventWait(p->start, kIdleSliceMs) == OV_OK) {
+                pending = serveJob(p, cfg, buf);
             }
         }
-        spoolFree(&spool);
-        finishJob(p, cfg, rc, text, &pending);
+        stopWatch(p, &watch);
     }
-    {
-        std::lock_guard<std::mutex> g(watch.m);
-        watch.cv.notify_one();
-    }
-    watch.t.join();
-    close(watch.fd);
-    p->watch = nullptr;
     free(buf);
 }

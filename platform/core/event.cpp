@@ -58,6 +58,12 @@ void addAndWake(SemShared *s) {
 int (*volatile gSetCancelType)(int, int *) = pthread_setcanceltype;
 long (*volatile gSyscall)(long, ...) = syscall;
 
+// Bumps `changes` and wakes the waiters for a change of the count.
+void announceChange(SemShared *s) {
+    s->changes.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&s->changes), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
 // Sleeps while `posts` is still `seen`, up to the absolute monotonic deadline
 // (nullptr: no limit). Spurious returns are fine: the caller looks again.
 // A pthread_cancel of the waiting thread takes effect here; nothing is held.
@@ -66,6 +72,15 @@ void sleepOn(SemShared *s, uint32_t seen, const timespec *deadline) {
     gSetCancelType(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
     gSyscall(SYS_futex, futexWord(s), FUTEX_WAIT_BITSET, seen, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
     gSetCancelType(oldType, nullptr);
+}
+
+// Sleeps while `changes` is still `seen`, as sleepOn does but without being
+// a place of cancellation (a second caller of sleepOn's asynchronous
+// cancellation moved it out of line, where the sanitizer build's unwinding
+// of a cancelled waiter broke).
+void sleepOnChanges(SemShared *s, uint32_t seen, const timespec *deadline) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&s->changes), FUTEX_WAIT_BITSET, seen, deadline, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
 }
 
 bool passed(const timespec &deadline) {
@@ -94,6 +109,7 @@ extern "C" OvRc ovEventPost(OvHsem h) {
         return OV_ERROR_TOO_MANY_POSTS;
     }
     addAndWake(s);
+    announceChange(s);
     return count > 0 ? OV_ERROR_ALREADY_POSTED : OV_OK;
 }
 
@@ -124,6 +140,28 @@ extern "C" OvRc ovEventWait(OvHsem h, int64_t timeoutMs) {
     }
 }
 
+extern "C" OvRc ovEventWaitChange(OvHsem h, uint32_t seen, int64_t timeoutMs) {
+    SemShared *s = ovSemLookup(h, kSemKindEvent);
+    if (s == nullptr) {
+        return OV_ERROR_INVALID_HANDLE;
+    }
+    int64_t ms = ovScaledMs(timeoutMs);
+    timespec deadline = ovSemDeadline(ms == OV_WAIT_FOREVER ? 0 : ms);
+    const timespec *limit = ms == OV_WAIT_FOREVER ? nullptr : &deadline;
+    for (;;) {
+        // `changes` first: a change after this load bumps it before its
+        // wake-up, so the sleep below cannot miss it.
+        uint32_t change = s->changes.load();
+        if (postCount(s, nullptr) != seen) {
+            return OV_OK;
+        }
+        if (ms == 0 || (limit != nullptr && passed(deadline))) {
+            return OV_ERROR_TIMEOUT;
+        }
+        sleepOnChanges(s, change, limit);
+    }
+}
+
 extern "C" OvRc ovEventReset(OvHsem h, uint32_t *count) {
     SemShared *s = ovSemLookup(h, kSemKindEvent);
     if (s == nullptr) {
@@ -137,6 +175,9 @@ extern "C" OvRc ovEventReset(OvHsem h, uint32_t *count) {
         posts = s->posts.load();
     }
     uint32_t taken = posts - reset;
+    if (taken > 0) {
+        announceChange(s);
+    }
     if (taken > kMaxPosts) {
         taken = kMaxPosts;
     }

@@ -10,7 +10,9 @@
 //    the last reset). The post count is their difference. Waiters sleep on
 //    `posts` as a futex word, and a post adds to it and wakes them in one
 //    system call, so a poster dying at any instruction has either posted and
-//    woken everybody or done nothing.
+//    woken everybody or done nothing. `changes` moves after each post and
+//    reset, for waiters on any change of the count (a reset included); one
+//    who dies between the two steps costs such a waiter its time-out.
 //  - a mutex is the robust `hold` mutex, locked by the owning thread for the
 //    whole time it owns the semaphore, so the kernel marks it when that
 //    thread or its process dies; a query reads that mark from the lock word
@@ -36,6 +38,8 @@ struct SemShared {
     std::atomic<int32_t> ownerPid;   // mutex: owner's pid, 0 when free
     std::atomic<int32_t> ownerTid;   // mutex: owner's thread id
     uint32_t depth;                  // mutex: nested requests of the owner
+    std::atomic<uint32_t> changes;   // event: bumped after every post and reset; futex word of
+                                     // the waiters for a change of the count
 };
 
 // Other processes see these fields through the mapping: no hidden locks, and

@@ -72,29 +72,60 @@ OvRc runOnce(const OvSplDriver *drv, const char *portName, int fd, OvSplJobRepor
     return r->outcomeKnown && r->jobRc != OV_OK ? static_cast<OvRc>(OV_ERROR_GENERAL_FAILURE)
                                                 : static_cast<OvRc>(OV_OK);
 }
-}  // namespace
 
-extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, const char *file,
-                               uint32_t maxRestarts, OvSplJobReport *report) {
-    OvSplJobReport local;
-    OvSplJobReport *r = report != nullptr ? report : &local;
-    memset(r, 0, sizeof *r);
-    if (drv == nullptr || drv->initPort == nullptr || portName == nullptr || file == nullptr) {
-        return OV_ERROR_INVALID_PARAMETER;
+// A descriptor whose data can be read again from its start: fd itself when
+// it can seek, else an unnamed file holding all of it; -1 with *rc set.
+int rereadable(int fd, OvRc *rc) {
+    if (lseek(fd, 0, SEEK_CUR) >= 0) {
+        return fd;
     }
-    int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return r->openRc = ovErrorFromErrno(errno);
+    const char *dir = getenv("TMPDIR");
+    int keep = open(dir != nullptr && dir[0] != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (keep < 0) {
+        *rc = ovErrorFromErrno(errno);
+        return -1;
     }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                return keep;
+            }
+            *rc = OV_ERROR_READ_FAULT;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(keep, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                *rc = OV_ERROR_WRITE_FAULT;
+                close(keep);
+                return -1;
+            }
+            done += w;
+        }
+    }
+    close(keep);
+    return -1;
+}
+
+// The job on a descriptor that can be read from its start.
+OvRc printJob(const OvSplDriver *drv, const char *portName, int fd, const char *docName, uint32_t maxRestarts,
+              OvSplJobReport *r) {
     SplPortLock turn;
     r->queueRc = splPortLockTake(portName, &turn);
     if (r->queueRc != OV_OK) {
-        close(fd);
         return r->queueRc;
     }
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        splPortLockAnnounce(&turn, static_cast<uint64_t>(st.st_size));
+        splPortLockAnnounce(&turn, static_cast<uint64_t>(st.st_size), docName);
     }
     ovSplTakeRestart(portName);  // a request left from an earlier job is not ours
     OvRc result = OV_OK;
@@ -111,6 +142,48 @@ extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, con
         ++r->restarts;
     }
     splPortLockRelease(&turn);
+    return result;
+}
+
+bool usable(const OvSplDriver *drv, const char *portName) {
+    return drv != nullptr && drv->initPort != nullptr && portName != nullptr;
+}
+}  // namespace
+
+extern "C" OvRc ovSplPrintFd(const OvSplDriver *drv, const char *portName, int fd, const char *docName,
+                             uint32_t maxRestarts, OvSplJobReport *report) {
+    OvSplJobReport local;
+    OvSplJobReport *r = report != nullptr ? report : &local;
+    memset(r, 0, sizeof *r);
+    if (!usable(drv, portName) || fd < 0) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    OvRc rc = OV_OK;
+    int data = rereadable(fd, &rc);
+    if (data < 0) {
+        return r->openRc = rc;
+    }
+    OvRc result = printJob(drv, portName, data, docName, maxRestarts, r);
+    if (data != fd) {
+        close(data);
+    }
+    return result;
+}
+
+extern "C" OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, const char *file,
+                               uint32_t maxRestarts, OvSplJobReport *report) {
+    OvSplJobReport local;
+    OvSplJobReport *r = report != nullptr ? report : &local;
+    memset(r, 0, sizeof *r);
+    if (!usable(drv, portName) || file == nullptr) {
+        return OV_ERROR_INVALID_PARAMETER;
+    }
+    int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return r->openRc = ovErrorFromErrno(errno);
+    }
+    const char *slash = strrchr(file, '/');
+    OvRc result = printJob(drv, portName, fd, slash != nullptr ? slash + 1 : file, maxRestarts, r);
     close(fd);
     return result;
 }

@@ -10,12 +10,19 @@
 
 #include "orvane/byteorder.h"
 #include "orvane/names.h"
+#include "orvane/spooler.h"
 
 namespace {
-constexpr off_t kCounterSize = 8;   // the next ticket
-constexpr off_t kJobAt = 8;         // the holder's job record: ticket + 1 (0: none), size
-constexpr off_t kJobSize = 16;
-constexpr off_t kTicketBase = 64;   // octet of ticket 0
+// The file's layout (portlock.h), each offset from the field before.
+constexpr off_t kCounterAt = 0;                         // the next ticket
+constexpr off_t kCounterSize = 8;
+constexpr off_t kJobAt = kCounterAt + kCounterSize;     // the holder's job record:
+constexpr size_t kJobTicket = 0;                        //   its ticket + 1 (0: none)
+constexpr size_t kJobOctets = kJobTicket + 8;           //   its size
+constexpr size_t kJobName = kJobOctets + 8;             //   its document's name
+constexpr off_t kJobSize = kJobName + OV_SPL_DOCNAME_MAX;
+constexpr off_t kTicketBase = 512;                      // octet of ticket 0
+static_assert(kJobAt + kJobSize <= kTicketBase, "the job record ends before the tickets");
 // Earlier jobs counted for the waiting line; more are shown as this many.
 constexpr int kCountLimit = 1000;
 
@@ -68,12 +75,12 @@ uint64_t get64(const uint8_t *p) {
 // Takes the next ticket and write-locks its octet, both under the counter's
 // lock, so a ticket's octet is locked before any later ticket exists.
 OvRc takeTicket(int fd, uint64_t *ticket) {
-    if (lockRange(fd, F_WRLCK, 0, kCounterSize, true) != 0) {
+    if (lockRange(fd, F_WRLCK, kCounterAt, kCounterSize, true) != 0) {
         return OV_ERROR_GENERAL_FAILURE;
     }
     uint8_t raw[kCounterSize] = {0};
     OvRc rc = OV_OK;
-    ssize_t n = pread(fd, raw, sizeof raw, 0);
+    ssize_t n = pread(fd, raw, sizeof raw, kCounterAt);
     uint64_t t = 0;
     if (n == static_cast<ssize_t>(sizeof raw)) {
         t = get64(raw);
@@ -82,13 +89,13 @@ OvRc takeTicket(int fd, uint64_t *ticket) {
     }
     if (rc == OV_OK) {
         put64(raw, t + 1);
-        if (pwrite(fd, raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+        if (pwrite(fd, raw, sizeof raw, kCounterAt) != static_cast<ssize_t>(sizeof raw)) {
             rc = OV_ERROR_WRITE_FAULT;
         } else if (lockRange(fd, F_WRLCK, kTicketBase + static_cast<off_t>(t), 1, false) != 0) {
             rc = OV_ERROR_GENERAL_FAILURE;
         }
     }
-    lockRange(fd, F_UNLCK, 0, kCounterSize, false);
+    lockRange(fd, F_UNLCK, kCounterAt, kCounterSize, false);
     *ticket = t;
     return rc;
 }
@@ -149,10 +156,14 @@ OvRc splPortLockTake(const char *portName, SplPortLock *lock) {
     return OV_OK;
 }
 
-OvRc splPortLockAnnounce(const SplPortLock *lock, uint64_t size) {
-    uint8_t rec[kJobSize];
-    put64(rec, lock->ticket + 1);
-    put64(rec + 8, size);
+OvRc splPortLockAnnounce(const SplPortLock *lock, uint64_t size, const char *name) {
+    uint8_t rec[kJobSize] = {0};
+    put64(rec + kJobTicket, lock->ticket + 1);
+    put64(rec + kJobOctets, size);
+    if (name != nullptr) {
+        size_t len = strnlen(name, OV_SPL_DOCNAME_MAX - 1);
+        memcpy(rec + kJobName, name, len);  // the rest stays 0: terminated
+    }
     return pwrite(lock->fd, rec, sizeof rec, kJobAt) == static_cast<ssize_t>(sizeof rec)
                ? static_cast<OvRc>(OV_OK)
                : static_cast<OvRc>(OV_ERROR_WRITE_FAULT);
@@ -167,11 +178,11 @@ void splPortLockRelease(SplPortLock *lock) {
     lock->fd = -1;
 }
 
-extern "C" OvRc ovSplQueryJob(const char *portName, uint64_t *size) {
-    if (size == nullptr) {
+extern "C" OvRc ovSplQueryJob(const char *portName, OvSplJobInfo *job) {
+    if (job == nullptr) {
         return OV_ERROR_INVALID_PARAMETER;
     }
-    *size = 0;
+    memset(job, 0, sizeof *job);
     char path[OV_MAX_PATH];
     OvRc rc = ovObjectPath("lock", portName, path, sizeof path);
     int fd = -1;
@@ -183,17 +194,18 @@ extern "C" OvRc ovSplQueryJob(const char *portName, uint64_t *size) {
     }
     uint8_t rec[kJobSize];
     rc = OV_ERROR_FILE_NOT_FOUND;
-    if (pread(fd, rec, sizeof rec, kJobAt) == static_cast<ssize_t>(sizeof rec) && get64(rec) != 0) {
+    if (pread(fd, rec, sizeof rec, kJobAt) == static_cast<ssize_t>(sizeof rec) && get64(rec + kJobTicket) != 0) {
         // Only a record whose ticket is still held is the job on the port:
         // a holder that died left its record behind with its lock gone.
         struct flock fl;
         memset(&fl, 0, sizeof fl);
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
-        fl.l_start = kTicketBase + static_cast<off_t>(get64(rec) - 1);
+        fl.l_start = kTicketBase + static_cast<off_t>(get64(rec + kJobTicket) - 1);
         fl.l_len = 1;
         if (fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) {
-            *size = get64(rec + 8);
+            job->size = get64(rec + kJobOctets);
+            memcpy(job->name, rec + kJobName, OV_SPL_DOCNAME_MAX - 1);
             rc = OV_OK;
         }
     }

@@ -8,11 +8,13 @@
 // held:
 //   octets 0..7     the next ticket (little-endian), changed only under a
 //                   write lock on these octets
-//   octets 8..23    the job holding the port: its ticket + 1 (0: none) and
-//                   its size in octets, written by that job
-//   octet 64 + t    write-locked by the job holding ticket t from taking the
+//   octets 8..279   the job holding the port, written by that job: its
+//                   ticket + 1 (0: none), its size in octets (both
+//                   little-endian 64-bit) and its document's name (256
+//                   octets, NUL-terminated)
+//   octet 512 + t   write-locked by the job holding ticket t from taking the
 //                   ticket until it ends
-// A job takes a ticket and then waits for a read lock on octets 64 .. 64+t-1:
+// A job takes a ticket and then waits for a read lock on octets 512 .. 512+t-1:
 // granted once every earlier ticket's job has ended or died. The file is
 // never removed, so tickets only grow.
 #pragma once
@@ -32,8 +34,9 @@ struct SplPortLock {
 // it cannot be made. lock->fd is -1 on failure.
 OvRc splPortLockTake(const char *portName, SplPortLock *lock);
 
-// Records the size of the job holding the port, for ovSplQueryJob.
-OvRc splPortLockAnnounce(const SplPortLock *lock, uint64_t size);
+// Records the size and document name (may be NULL) of the job holding the
+// port, for ovSplQueryJob; a longer name is cut.
+OvRc splPortLockAnnounce(const SplPortLock *lock, uint64_t size, const char *name);
 
 // Ends the job's hold (its record cleared); the next ticket's job goes on.
 void splPortLockRelease(SplPortLock *lock);

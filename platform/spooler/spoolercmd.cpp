@@ -7,6 +7,7 @@
 //   orvane-spooler icon [-d driver]             the driver's port icon id
 //   orvane-spooler print [-r restarts] PORT FILE
 //                                        print a file on an installed port
+//                                        (FILE "-": standard input)
 //
 // The driver is a module name (SPOOLBRIDGE, the default) or a library path;
 // commands on an installed port take it from the profile unless -d names
@@ -39,7 +40,7 @@ const char kUsage[] =
     "       orvane-spooler remove [-d driver] PORT\n"
     "       orvane-spooler settings [-d driver] PORT\n"
     "       orvane-spooler icon [-d driver]\n"
-    "       orvane-spooler print [-d driver] [-r restarts] PORT FILE\n";
+    "       orvane-spooler print [-d driver] [-r restarts] PORT FILE|-\n";
 
 struct Args {
     const char *driver = nullptr;
@@ -186,9 +187,17 @@ const char *openCause(OvRc rc) {
     return "";
 }
 
+// The document's name of a job read from standard input.
+const char kStdinName[] = "(standard input)";
+
 int cmdPrint(OvSplDriver *drv, const char *port, const char *file, uint32_t restarts) {
     OvSplJobReport rep;
-    OvRc rc = ovSplPrintFile(drv, port, file, restarts, &rep);
+    bool fromStdin = strcmp(file, "-") == 0;
+    OvRc rc = fromStdin ? ovSplPrintFd(drv, port, STDIN_FILENO, kStdinName, restarts, &rep)
+                        : ovSplPrintFile(drv, port, file, restarts, &rep);
+    if (fromStdin) {
+        file = "standard input";
+    }
     if (rep.runs == 0) {
         if (rep.queueRc != OV_OK) {
             fprintf(stderr, "orvane-spooler: cannot queue the job on %s: %s (%u)\n", port, ovErrorText(rep.queueRc),
@@ -213,8 +222,8 @@ int cmdPrint(OvSplDriver *drv, const char *port, const char *file, uint32_t rest
         fprintf(stderr, "orvane-spooler: the driver refused to start the job on %s: %s (%u)%s\n", port,
                 ovErrorText(rep.initRc), rep.initRc, openCause(OV_ERROR_FILE_NOT_FOUND));
     }
-    printf("%llu octets, %u runs, %u restarts\n", static_cast<unsigned long long>(rep.octets), rep.runs,
-           rep.restarts);
+    printf("%llu octets, %u run%s, %u restarts\n", static_cast<unsigned long long>(rep.octets), rep.runs,
+           rep.runs == 1 ? "" : "s", rep.restarts);
     if (rep.outcomeKnown && rep.jobRc != OV_OK) {
         fprintf(stderr, "orvane-spooler: job on %s failed: %s\n", port, rep.jobText[0] != '\0' ? rep.jobText : "no reason given");
     } else if (rc != OV_OK && rep.restarts >= restarts && rep.initRc == OV_OK) {

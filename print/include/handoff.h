@@ -19,6 +19,7 @@
 #pragma once
 #include <stdbool.h>
 #include <stdint.h>
+#include "orvane/byteorder.h"
 #include "orvane/errors.h"
 #include "orvane/sem.h"
 
@@ -34,10 +35,16 @@ extern "C" {
 /* Shown when the daemon gives no text of its own. */
 #define LPR_NO_DAEMON_TEXT "JOBRELAYD not running."
 
+/* A table entry: rc, then msg, each a little-endian 32-bit number
+ * (ovGetLe32/ovPutLe32). */
 enum {
-    LPR_ENTRY_SIZE = 8,         /* octets of one table entry */
-    LPR_ENTRY_RC = 0,           /* offset of rc */
-    LPR_ENTRY_MSG = 4,          /* offset of msg */
+    LPR_FIELD_SIZE = 4,                             /* octets of rc and of msg */
+    LPR_ENTRY_RC = 0,                               /* offset of rc */
+    LPR_ENTRY_MSG = LPR_ENTRY_RC + LPR_FIELD_SIZE,  /* offset of msg */
+    LPR_ENTRY_SIZE = LPR_ENTRY_MSG + LPR_FIELD_SIZE /* octets of one entry: 8 */
+};
+
+enum {
     LPR_WAIT_SLICE_MS = 1000,   /* the driver's wait slice for the result */
     LPR_RETRY_PAUSE_MS = 1000,  /* pause after asking for a restart */
     LPR_SEMNAME_SIZE = 256,     /* buffer of a semaphore name */
@@ -63,13 +70,13 @@ OvHsem OpenSem(uint32_t kind, const char *format, ...)
 uint32_t PortNameToIndex(const char *portName);
 
 /* Waits until the daemon has taken the port's start signal (its post
- * count is 0). The data of a job goes into the pipe only after that, so the
- * daemon never counts it to an earlier job, and the result signal seen next
- * is the daemon's and not the driver's own start. The wait lasts
- * LPR_START_TAKEN_MS, and longer while a live daemon holds the result lock
- * (it takes the start when its job in hand ends). true when taken; false
- * when the signal cannot be opened, is left for that long, or the daemon
- * died holding its lock. */
+ * count is 0), blocked on the signal's count. The data of a job goes into
+ * the pipe only after that, so the daemon never counts it to an earlier
+ * job, and the result signal seen next is the daemon's and not the driver's
+ * own start. The wait lasts LPR_START_TAKEN_MS, and longer while a live
+ * daemon holds the result lock (it takes the start when its job in hand
+ * ends). true when taken; false when the signal cannot be opened, is left
+ * for that long with the lock free, or the daemon died holding its lock. */
 bool WaitStartTaken(const char *portName);
 
 /* Posts the port's end-of-data signal; does nothing when it cannot be opened. */
@@ -83,17 +90,6 @@ void TerminateSpoolFile(const char *portName);
  * failed job with a text, *errorText points at the text in the giveable
  * memory, which the caller releases with ovShmClose; otherwise it is NULL. */
 OvRc WaitLprJob(const char *portName, char **errorText);
-
-/* Little-endian 32-bit fields of the table. */
-static inline uint32_t LprGet32(const uint8_t *p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-static inline void LprPut32(uint8_t *p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
 
 #ifdef __cplusplus
 }

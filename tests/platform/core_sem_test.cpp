@@ -121,6 +121,34 @@ TEST_F(CoreEvent, FileOfAnotherLayoutIsRefused) {
     EXPECT_EQ(ovEventClose(h), OV_OK);
 }
 
+// A wait for a change of the count ends on another process's reset as on
+// its post, and at once when the count already differs.
+TEST_F(CoreEvent, WaitChangeEndsOnResetAndOnPost) {
+    OvHsem h = 0;
+    ASSERT_EQ(ovEventCreate(kEvent, 1, &h), OV_OK);
+    EXPECT_EQ(ovEventWaitChange(h, 0, 10000), OV_OK);
+    EXPECT_EQ(ovEventWaitChange(h, 1, 0), OV_ERROR_TIMEOUT);
+    for (bool reset : {true, false}) {
+        uint32_t seen = 0;  // read before the child can change it
+        ASSERT_EQ(ovEventQuery(h, &seen), OV_OK);
+        pid_t child = ovStartChild([reset] {
+            OvHsem mine = 0;
+            if (ovEventOpen(kEvent, &mine) != OV_OK) {
+                return 1;
+            }
+            usleep(20000);  // the parent is waiting by then, most of the time; either way it sees the change
+            OvRc rc = reset ? ovEventReset(mine, nullptr) : ovEventPost(mine);
+            return rc == OV_OK || rc == OV_ERROR_ALREADY_POSTED ? 0 : 2;
+        });
+        EXPECT_EQ(ovEventWaitChange(h, seen, 10000), OV_OK) << (reset ? "reset" : "post");
+        uint32_t now = 0;
+        EXPECT_EQ(ovEventQuery(h, &now), OV_OK);
+        EXPECT_EQ(now, reset ? 0u : seen + 1);
+        EXPECT_EQ(ovWaitChild(child), 0);
+    }
+    EXPECT_EQ(ovEventClose(h), OV_OK);
+}
+
 TEST_F(CoreEvent, PostInChildWakesWaitingParent) {
     OvHsem h = 0, go = 0;
     ASSERT_EQ(ovEventCreate(kEvent, 0, &h), OV_OK);

@@ -271,9 +271,10 @@ TEST_F(SoakTest, EveryJobIsDeliveredOnceOrReportedFailed) {
             failedDelivered += times[i];
             // A delivery hidden from its sender: only when its outcome was
             // open, the data all sent and the answer lost (the connection
-            // broke, the deadline passed in the last wait) or the daemon died.
+            // broke, the server stalled or fell below the rate floor in the
+            // last wait) or the daemon died.
             if (times[i] > 0) {
-                bool open = cause == "707" || cause == "710" || cause == "JOBRELAYD not running.";
+                bool open = cause == "707" || cause == "710" || cause == "711" || cause == "JOBRELAYD not running.";
                 EXPECT_TRUE(open || duringDaemonKill) << "reported failed (" << cause << "), yet delivered";
             }
         }

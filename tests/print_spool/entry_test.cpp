@@ -269,10 +269,10 @@ TEST_F(EntryTest, JobEndsWithTheDaemonsVerdict) {
         SCOPED_TRACE(c.takesStart);
         seen.clear();
         for (uint32_t i = 0; i < 16; ++i) {
-            LprPut32(entries + 8 * i, 0xEE);
-            LprPut32(entries + 8 * i + 4, 0);
+            ovPutLe32(entries + 8 * i, 0xEE);
+            ovPutLe32(entries + 8 * i + 4, 0);
         }
-        LprPut32(entries + 96, 0);  // nothing decided yet
+        ovPutLe32(entries + 96, 0);  // nothing decided yet
         void *give = nullptr;
         uint32_t id = 0;
         if (c.text != nullptr) {
@@ -288,8 +288,8 @@ TEST_F(EntryTest, JobEndsWithTheDaemonsVerdict) {
             ovEventReset(start, nullptr);
             endSeen = ovEventWait(term, 100000) == OV_OK;
             ovEventReset(term, nullptr);
-            LprPut32(entries + 96, c.rc);
-            LprPut32(entries + 100, id);
+            ovPutLe32(entries + 96, c.rc);
+            ovPutLe32(entries + 100, id);
             ovEventPost(start);
             uint32_t count = 1;
             for (int i = 0; i < 5000 && ovEventQuery(start, &count) == OV_OK && count > 0; ++i) {

@@ -7,11 +7,15 @@
 // nothing behind; a daemon that never took the start fails the job.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "lpdscript.h"
+#include "orvane/byteorder.h"
+#include "orvane/names.h"
 #include "orvane/profile.h"
+#include "orvane/sem.h"
 #include "spoolfix.h"
 
 namespace {
@@ -39,6 +43,38 @@ protected:
             return -1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Waits (10 s at most) until the port's pipe is full: its reader is
+    // held still and a sender waits to write more.
+    bool awaitPipeFull() {
+        char name[OV_MAX_PATH];
+        int fd = -1;
+        if (ovObjectPath("pipe", kPort, name, sizeof name) != OV_OK ||
+            ovObjectFileOpen(name, O_RDONLY | O_NONBLOCK, 0, 1, &fd) != OV_OK) {
+            return false;
+        }
+        int capacity = fcntl(fd, F_GETPIPE_SZ);
+        int held = 0;
+        for (int i = 0; i < 1000 && held < capacity; ++i) {
+            usleep(10 * 1000);
+            ioctl(fd, FIONREAD, &held);
+        }
+        close(fd);
+        return held >= capacity;
+    }
+    // Waits (10 s at most) until the port's start signal is posted: a
+    // driver started a job that no daemon took yet.
+    bool awaitStartPosted() {
+        OvHsem start = 0;
+        if (ovEventOpen("\\SEM32\\PIPE\\LPD0\\LPR", &start) != OV_OK) {
+            return false;
+        }
+        uint32_t count = 0;
+        for (int i = 0; i < 1000 && ovEventQuery(start, &count) == OV_OK && count == 0; ++i) {
+            ovEventWaitChange(start, 0, 200);
+        }
+        ovEventClose(start);
+        return count > 0;
     }
     // Waits (10 s at most) until the file holds needle.
     bool awaitLine(const std::string &file, const std::string &needle) {
@@ -136,16 +172,18 @@ TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
         int exitCode;
         const char *text;
     };
-    // The port's time-out is 20 s, 1 s at the tests' time scale; the slow
-    // server answers each step well within its own limit, but its five
-    // answers take longer than that.
+    // The port's time-out is 20 s, 1 s at the tests' time scale. A server
+    // that answers each step within it keeps the job going however long
+    // its five answers take together; one that lets a step wait longer
+    // stalls the job.
     const Case cases[] = {
         {"delivered", LpdMode::Accept, 0, 0, nullptr},
         {"refused queue", LpdMode::RefuseQueue, 0, 1, "704: LPD server 127.0.0.1 refused print queue lp."},
         {"junk answer", LpdMode::Junk, 0, 1, "706: LPD server 127.0.0.1 refused the data file."},
         {"closed early", LpdMode::CloseEarly, 0, 1, "707: The connection to LPD server 127.0.0.1 broke"},
         {"closed after data", LpdMode::CloseAfterData, 0, 1, "707: The connection to LPD server 127.0.0.1 broke"},
-        {"too slow", LpdMode::Slow, 400, 1, "710: LPD server 127.0.0.1 did not take the job within 20 seconds."},
+        {"slow answers, each in time", LpdMode::Slow, 400, 0, nullptr},
+        {"stalled", LpdMode::Slow, 1500, 1, "710: LPD server 127.0.0.1 neither took data nor answered for 20 seconds."},
         {"down", LpdMode::Accept, -1, 1, "703: Cannot connect to LPD server 127.0.0.1 port"},
     };
     std::string file = writeFile("job.bin", jobData("case", 70000));
@@ -168,6 +206,103 @@ TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
     }
 }
 
+// The rate floor: a server that reads steadily well above it gets a job
+// many time-outs long whole, one that trickles below it (answering every
+// step just in time) fails the job with its text, whether the job is kept
+// whole first (3 MB) or streamed as it comes (6 MB, announced).
+TEST_F(JobFateTest, AJobLastsWhileItsServerKeepsPaceAndFailsBelowTheFloor) {
+    startDaemon();
+    struct Case {
+        const char *what;
+        size_t size;
+        int paceMs;        // before each answer
+        size_t readRate;   // octets per second the server reads
+        const char *text;  // nullptr: delivered
+    };
+    // At the time scale of 20 the port's 20 s are 1 s and the floor of
+    // 16 KiB/s is 320 KiB a (real) second: 2 MB/s is far above it, 64 KiB/s
+    // far below.
+    const char *kSlow = "711: LPD server 127.0.0.1 took the job's data slower than 16 KiB/s for 20 seconds.";
+    const Case cases[] = {
+        {"steady, kept whole", 3 << 20, 0, 2 << 20, nullptr},
+        {"steady, streamed", 6 << 20, 0, 2 << 20, nullptr},
+        {"trickle, kept whole", 3 << 20, 800, 64 << 10, kSlow},
+        {"trickle, streamed", 6 << 20, 800, 64 << 10, kSlow},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedLpd lpd(LpdMode::Slow, c.paceMs, 1, c.readRate);
+        installPort(kPort, lpd.address().c_str(), "lp");
+        ASSERT_EQ(ovProfileWriteString(OV_PROFILE_SYSTEM, "PM_\\PIPE\\LPD0", "TIMEOUT", "20;"), OV_OK);
+        std::string data = jobData(c.what, c.size);
+        OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, writeFile("paced.bin", data)});
+        if (c.text == nullptr) {
+            EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
+            ASSERT_EQ(lpd.jobs().size(), 1u);
+            EXPECT_TRUE(lpd.jobs()[0].data == data) << lpd.jobs()[0].data.size() << " octets";
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find(std::string("orvane-spooler: job on \\PIPE\\LPD0 failed: ") + c.text), std::string::npos)
+                << r.err;
+            EXPECT_TRUE(lpd.jobs().empty());
+        }
+    }
+}
+
+// Job numbers go on across a daemon's restart, and a server that still
+// holds a job of a number refuses it: the job goes again with the next one.
+TEST_F(JobFateTest, JobNumbersLastAcrossRestartsAndAHeldNumberIsSkipped) {
+    ScriptedLpd lpd(LpdMode::HeldNumber);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string file = writeFile("job.bin", jobData("numbered", 2000));
+    startDaemon();
+    ASSERT_EQ(ovRun({ovBin("orvane-spooler"), "print", kPort, file}).exitCode, 0);
+    stopDaemon(SIGKILL);
+    startDaemon();
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
+    ASSERT_EQ(lpd.jobs().size(), 2u);
+    auto number = [](const LpdJob &j) { return j.control.substr(j.control.find("\nldfA") + 5, 3); };
+    EXPECT_NE(number(lpd.jobs()[0]), number(lpd.jobs()[1]));
+    EXPECT_EQ(lpd.connections(), 2) << "the restarted daemon's first number was new";
+    // The counter is put back to the first job's number: that one and the
+    // second job's (the next) are refused, the third try is taken.
+    uint8_t raw[4];
+    ovPutLe32(raw, static_cast<uint32_t>(std::stoi(number(lpd.jobs()[0]))));
+    FILE *counter = fopen(path("run/jobrelayd.jobnumber").c_str(), "r+");
+    ASSERT_NE(counter, nullptr);
+    fwrite(raw, 1, sizeof raw, counter);
+    fclose(counter);
+    r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
+    EXPECT_EQ(lpd.jobs().size(), 3u);
+    EXPECT_EQ(lpd.connections(), 5);
+    EXPECT_NE(ovReadFile(path("jobrelayd.log")).find("705: LPD server 127.0.0.1 refused the control file.; again as the next number"),
+              std::string::npos);
+}
+
+// The document's name goes as N and J, from a file's base name or for
+// standard input; a J of the port's own lines stays the only one.
+TEST_F(JobFateTest, TheJobCarriesTheDocumentsName) {
+    startDaemon();
+    ScriptedLpd lpd(LpdMode::Accept);
+    std::string file = writeFile("report.pdf", jobData("named", 5000));
+    installPort(kPort, lpd.address().c_str(), "lp");
+    ASSERT_EQ(ovRun({ovBin("orvane-spooler"), "print", kPort, file}).exitCode, 0);
+    installPort(kPort, lpd.address().c_str(), "lp", 0, "JFrom the port\n");
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, "-"}, jobData("piped", 3000));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("3000 octets, 1 run, 0 restarts\n"), std::string::npos) << r.out;
+    std::vector<LpdJob> got = lpd.jobs();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NE(got[0].control.find("\nJreport.pdf\n"), std::string::npos) << got[0].control;
+    EXPECT_NE(got[0].control.find("\nNreport.pdf\n"), std::string::npos) << got[0].control;
+    EXPECT_TRUE(got[1].data == jobData("piped", 3000));
+    EXPECT_NE(got[1].control.find("\nN(standard input)\n"), std::string::npos) << got[1].control;
+    EXPECT_NE(got[1].control.find("\nJFrom the port\n"), std::string::npos) << got[1].control;
+    EXPECT_EQ(got[1].control.find("\nJ(standard input)"), std::string::npos) << got[1].control;
+}
+
 // A sender killed while the pipe is full of its job: the daemon never
 // delivers that part, and the next job goes out whole and alone.
 TEST_F(JobFateTest, ASenderKilledMidJobLeavesNothingBehind) {
@@ -177,7 +312,7 @@ TEST_F(JobFateTest, ASenderKilledMidJobLeavesNothingBehind) {
     // The daemon is held still so that the sender fills the pipe and waits.
     kill(daemon, SIGSTOP);
     pid_t killed = spawnPrint(writeFile("big.bin", jobData("killed", 16 << 20)), "killed");
-    usleep(500 * 1000);
+    EXPECT_TRUE(awaitPipeFull()) << "the sender never filled the pipe";
     kill(killed, SIGKILL);
     EXPECT_EQ(exitOf(killed), 128 + SIGKILL);
     kill(daemon, SIGCONT);
@@ -197,7 +332,7 @@ TEST_F(JobFateTest, ADaemonThatNeverTookTheStartFailsTheJob) {
     pid_t daemon = startDaemon();
     kill(daemon, SIGSTOP);
     pid_t sender = spawnPrint(writeFile("job.bin", jobData("orphan", 5000)), "orphan");
-    usleep(300 * 1000);
+    EXPECT_TRUE(awaitStartPosted()) << "the sender never started its job";
     stopDaemon(SIGKILL);
     EXPECT_EQ(exitOf(sender), 1);
     EXPECT_NE(ovReadFile(path("orphan.err")).find("orvane-spooler: job on \\PIPE\\LPD0 failed: JOBRELAYD not running."),

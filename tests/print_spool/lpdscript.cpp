@@ -10,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 constexpr int kIdleMs = 10000;  // a connection that sends nothing for this long ends
 constexpr int kSliceMs = 50;    // how often a waiting thread looks at the stop flag
@@ -25,15 +28,22 @@ bool readable(int fd, const std::atomic<bool> &stop) {
     return false;
 }
 
-// Reads exactly n octets; false when the connection ends first.
-bool readExactly(int fd, std::string *out, size_t n, const std::atomic<bool> &stop) {
+// Reads exactly n octets, at most rate octets a second when rate is not 0;
+// false when the connection ends first.
+bool readExactly(int fd, std::string *out, size_t n, const std::atomic<bool> &stop, size_t rate = 0) {
     out->clear();
     char buf[65536];
+    // At a rate, one read takes what a tick allows.
+    size_t piece = rate > 0 ? std::max<size_t>(rate * kSliceMs / 1000, 1) : sizeof buf;
+    auto start = std::chrono::steady_clock::now();
     while (out->size() < n) {
+        if (rate > 0) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(out->size() * 1000000 / rate));
+        }
         if (!readable(fd, stop)) {
             return false;
         }
-        size_t want = n - out->size() < sizeof buf ? n - out->size() : sizeof buf;
+        size_t want = std::min({n - out->size(), sizeof buf, piece});
         ssize_t got = recv(fd, buf, want, 0);
         if (got <= 0) {
             return false;
@@ -69,8 +79,13 @@ void answer(int fd, char c, int paceMs) {
 }
 }  // namespace
 
-ScriptedLpd::ScriptedLpd(LpdMode mode, int paceMs, unsigned seed) : paceMs_(paceMs), seed_(seed), mode_(mode) {
+ScriptedLpd::ScriptedLpd(LpdMode mode, int paceMs, unsigned seed, size_t readRate)
+    : paceMs_(paceMs), seed_(seed), readRate_(readRate), mode_(mode) {
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (readRate > 0) {
+        int small = 64 * 1024;  // before listen(), so the window is small from the start
+        setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -126,6 +141,19 @@ void ScriptedLpd::acceptLoop() {
     }
 }
 
+bool ScriptedLpd::freshNumber(const std::string &line) {
+    size_t at = line.find(" cfA");
+    std::string number = at == std::string::npos ? "" : line.substr(at + 4, 3);
+    std::lock_guard<std::mutex> g(lock_);
+    for (const std::string &n : numbers_) {
+        if (n == number) {
+            return false;
+        }
+    }
+    numbers_.push_back(number);
+    return true;
+}
+
 void ScriptedLpd::serve(int fd) {
     LpdMode mode = pick();
     int pace = mode == LpdMode::Slow ? paceMs_ : 0;
@@ -153,9 +181,13 @@ void ScriptedLpd::serve(int fd) {
             return;
         }
         size_t count = strtoul(line.c_str() + 1, nullptr, 10);
+        if (!data && mode == LpdMode::HeldNumber && !freshNumber(line)) {
+            answer(fd, '\1', pace);
+            return;
+        }
         answer(fd, '\0', pace);
         std::string body;
-        if (!readExactly(fd, &body, count + 1, stop_) || body.back() != '\0') {
+        if (!readExactly(fd, &body, count + 1, stop_, data ? readRate_ : 0) || body.back() != '\0') {
             return;
         }
         body.pop_back();

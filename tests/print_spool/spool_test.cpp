@@ -57,10 +57,12 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     ASSERT_EQ(hf.size(), 1u);
     EXPECT_TRUE(ovReadFile(df[0]) == data);
     EXPECT_NE(df[0].find("tester-host"), std::string::npos);
-    // lpd keeps each control-file line as "letter=value".
+    // lpd keeps each control-file line as "letter=value" (N, the document's
+    // name, as "filenames").
     std::string control = awaitText(hf[0], "\nZ=extra one\n");  // the last line lpd writes
     for (const char *line : {"\nH=tester-host\n", "\nP=alice\n", "\nC=ACCOUNTS\n", "\nL=alice\n", "\nM=bob\n",
-                             "\nZ=extra one\n", "\nY=line two\n", "format=p"}) {
+                             "\nZ=extra one\n", "\nY=line two\n", "format=p",
+                             "\nfilenames=job.bin\n", "\nJ=job.bin\n"}) {
         EXPECT_NE(control.find(line), std::string::npos) << line << " in\n" << control;
     }
 }
@@ -317,7 +319,7 @@ TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
     size_t size = 0;
     ASSERT_EQ(ovShmOpen(LprRcName, &table, &size), OV_OK);
     ASSERT_GE(size, 13u * LPR_ENTRY_SIZE);
-    LprPut32(static_cast<uint8_t *>(table), 999);
+    ovPutLe32(static_cast<uint8_t *>(table), 999);
     onSettings = [](OvHwnd frame) { ovUserClickId(frame, ID_CANCEL); };
     std::string file = writeFile("job.txt", "port twelve\n");
     for (int job = 0; job < 2; ++job) {
@@ -329,7 +331,7 @@ TEST_F(SpoolTest, PortTwelveWithSettingsShownAtEveryJob) {
         EXPECT_EQ(d.templateId, static_cast<uint32_t>(IDD_SETTINGS));
         EXPECT_EQ(d.title, "\\PIPE\\LPD12 - Settings");
     }
-    EXPECT_EQ(LprGet32(static_cast<uint8_t *>(table) + 12 * LPR_ENTRY_SIZE), 0u);
+    EXPECT_EQ(ovGetLe32(static_cast<uint8_t *>(table) + 12 * LPR_ENTRY_SIZE), 0u);
     EXPECT_EQ(awaitSpool("dfA", 2).size(), 2u);
     std::vector<std::string> hf = awaitSpool("hfA", 2);
     ASSERT_FALSE(hf.empty());

@@ -35,6 +35,11 @@ OvRc ovEventPost(OvHsem h);
  * during the wait even if a reset followed it; OV_ERROR_TIMEOUT when the
  * time runs out. A time-out of 0 only tests the state. */
 OvRc ovEventWait(OvHsem h, int64_t timeoutMs);
+/* Waits until the post count is no longer seen (a post or a reset changed
+ * it; returns at once when it already differs); OV_ERROR_TIMEOUT when the
+ * time runs out. For a party that waits for the other to take a post. Not a
+ * place where a thread is cancelled. */
+OvRc ovEventWaitChange(OvHsem h, uint32_t seen, int64_t timeoutMs);
 /* Resets; the number of posts since the last reset goes to *count (may be NULL).
  * OV_ERROR_ALREADY_RESET when it was not posted. */
 OvRc ovEventReset(OvHsem h, uint32_t *count);

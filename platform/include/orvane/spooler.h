@@ -143,13 +143,23 @@ typedef struct OvSplJobReport {
 } OvSplJobReport;
 
 /* Prints the file on the port with the driver: waits for the port's turn,
- * runs the job and restarts it when asked, at most maxRestarts times.
+ * runs the job and restarts it when asked, at most maxRestarts times. The
+ * job is announced to whoever serves the port (ovSplQueryJob) with the
+ * file's size and its base name as the document's name.
  * Returns OV_OK when a run got through TERMPORT without a restart request
  * and its driver did not report a failure; OV_ERROR_GENERAL_FAILURE for a
  * failed job (report->jobRc) or too many restarts; else the first failing
  * step's code (also in the report). */
 OvRc ovSplPrintFile(const OvSplDriver *drv, const char *portName, const char *file,
                     uint32_t maxRestarts, OvSplJobReport *report);
+
+/* The same for data read from an open descriptor (standard input, say),
+ * named docName (may be NULL: no name). Data that cannot be read again from
+ * its start (a pipe) is first kept whole in an unnamed file in $TMPDIR (or
+ * /tmp), so a restart sends it again; failing that, report->openRc tells
+ * why. The descriptor stays open. */
+OvRc ovSplPrintFd(const OvSplDriver *drv, const char *portName, int fd, const char *docName,
+                  uint32_t maxRestarts, OvSplJobReport *report);
 
 /* Device control of the spooler. Code OV_SPL_CTL_RESTART asks the spooler
  * to run the job on the port again from its start. computer NULL or "" is
@@ -161,11 +171,18 @@ OvRc ovSplDevControl(const char *computer, const char *portName, uint32_t code);
  * last call. */
 bool ovSplTakeRestart(const char *portName);
 
-/* The job that holds the port's turn now, for whoever serves the port: the
- * size of its data in octets, as its spooler announced it before the job
- * started. OV_ERROR_FILE_NOT_FOUND when no live spooler holds the port (a
- * sender outside the spooler, or none). */
-OvRc ovSplQueryJob(const char *portName, uint64_t *size);
+/* The job that holds the port's turn now, as its spooler announced it
+ * before the job started. */
+enum { OV_SPL_DOCNAME_MAX = 256 };  /* a document's name, NUL included */
+typedef struct OvSplJobInfo {
+    uint64_t size;                  /* octets of its data */
+    char name[OV_SPL_DOCNAME_MAX];  /* the document's name ("" for none) */
+} OvSplJobInfo;
+
+/* The job holding the port's turn, for whoever serves the port.
+ * OV_ERROR_FILE_NOT_FOUND when no live spooler holds the port (a sender
+ * outside the spooler, or none); *job is then zero. */
+OvRc ovSplQueryJob(const char *portName, OvSplJobInfo *job);
 
 /* A driver's report of how the job on the port ended: rc 0 delivered, else
  * its failure code, with a text (may be NULL; cut to OV_SPL_TEXT_MAX - 1). */

@@ -1,0 +1,54 @@
+// LPD job numbers that go on across restarts: the next number lives in a
+// small file of the runtime directory, read and advanced under a lock on
+// the file, so the daemons of every port and a daemon started after a
+// killed one draw from one sequence. A server still holds a job by its
+// number for a while; numbers that came back after a restart or made the
+// rounds too soon were refused as duplicates.
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "orvane/byteorder.h"
+#include "orvane/names.h"
+#include "relayd.h"
+
+namespace {
+const char kCounterName[] = "JOBNUMBER";  // object file "jobrelayd.jobnumber"
+constexpr uint32_t kNumbers = 1000;       // LPD job numbers are three digits
+constexpr size_t kCounterSize = 4;        // the next number, little-endian
+
+int lockWhole(int fd, short type) {
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    return fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl);
+}
+}  // namespace
+
+uint32_t jobNumberNext(void) {
+    // Without the file (no runtime directory) numbers still differ from a
+    // restarted daemon's most of the time.
+    uint32_t number = static_cast<uint32_t>(getpid()) % kNumbers;
+    char path[OV_MAX_PATH];
+    int fd = -1;
+    if (ovObjectPath("jobrelayd", kCounterName, path, sizeof path) != OV_OK ||
+        ovObjectFileOpen(path, O_RDWR | O_CREAT, 0600, 0, &fd) != OV_OK) {
+        static std::atomic<uint32_t> fallback{number};
+        return fallback.fetch_add(1) % kNumbers;
+    }
+    if (lockWhole(fd, F_WRLCK) == 0) {
+        uint8_t raw[kCounterSize];
+        if (pread(fd, raw, sizeof raw, 0) == static_cast<ssize_t>(sizeof raw)) {
+            number = ovGetLe32(raw) % kNumbers;
+        }
+        ovPutLe32(raw, (number + 1) % kNumbers);
+        // A write that fails leaves the old count: the number repeats once.
+        (void)!pwrite(fd, raw, sizeof raw, 0);
+        lockWhole(fd, F_UNLCK);
+    }
+    close(fd);
+    return number;
+}
