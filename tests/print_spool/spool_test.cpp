@@ -40,7 +40,10 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     startDaemon();
     OvRunResult r = ovRun({ovBin("orvane-spooler"), "install", kPort});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = ovRun({ovBin("lpdconfig"), kPort, "server=" + lpdAddress(), "printer=lp", "source=tester-host",
+    // The source host is one the hosts file answers: lpd looks it up before
+    // it answers, and a name only a name server could answer may hold the job
+    // for seconds, past the scaled time limit.
+    r = ovRun({ovBin("lpdconfig"), kPort, "server=" + lpdAddress(), "printer=lp", "source=localhost",
                "user=alice", "mailto=bob", "class=ACCOUNTS", "flags=0x43", "filter=p", "control=Zextra one\\nYline two"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Larger than the pipe and than the daemon's memory part.
@@ -56,11 +59,11 @@ TEST_F(SpoolTest, SpoolerPrintDeliversTheFileWithTheSettingsLines) {
     ASSERT_EQ(df.size(), 1u);
     ASSERT_EQ(hf.size(), 1u);
     EXPECT_TRUE(ovReadFile(df[0]) == data);
-    EXPECT_NE(df[0].find("tester-host"), std::string::npos);
+    EXPECT_NE(df[0].find("localhost"), std::string::npos);
     // lpd keeps each control-file line as "letter=value" (N, the document's
     // name, as "filenames").
     std::string control = awaitText(hf[0], "\nZ=extra one\n");  // the last line lpd writes
-    for (const char *line : {"\nH=tester-host\n", "\nP=alice\n", "\nC=ACCOUNTS\n", "\nL=alice\n", "\nM=bob\n",
+    for (const char *line : {"\nH=localhost\n", "\nP=alice\n", "\nC=ACCOUNTS\n", "\nL=alice\n", "\nM=bob\n",
                              "\nZ=extra one\n", "\nY=line two\n", "format=p",
                              "\nfilenames=job.bin\n", "\nJ=job.bin\n"}) {
         EXPECT_NE(control.find(line), std::string::npos) << line << " in\n" << control;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,31 @@ std::string str(const std::vector<std::string> &w, const std::string &key) {
     }
     return "";
 }
+
+// The code points of UTF-8 text beyond ASCII; a broken sequence ends it.
+std::vector<unsigned> wideChars(const std::string &text) {
+    std::vector<unsigned> out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || i + (size_t)more >= text.size()) {
+            break;
+        }
+        unsigned cp = more == 0 ? c : c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            cp = (cp << 6) | ((unsigned char)text[i + (size_t)k] & 0x3F);
+        }
+        if (cp >= 0x80) {
+            out.push_back(cp);
+        }
+        i += (size_t)more + 1;
+    }
+    return out;
+}
+
+// The key symbol of a code point: Latin-1 ones are their own, the rest
+// are the code point in the Unicode range of key symbols.
+KeySym keysymOf(unsigned cp) { return cp <= 0xFF ? (KeySym)cp : (KeySym)(0x01000000 + cp); }
 
 bool overlap(int ax, int ay, int aw, int ah, int bx, int by, int bw, int bh) {
     return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
@@ -452,7 +478,7 @@ bool X11Fixture::typeInto(unsigned dialog, unsigned id, const std::string &text,
         for (size_t i = 0; i <= text.size(); ++i) {
             if (i == text.size() || text[i] == '\n') {
                 if (!line.empty()) {
-                    xdo({"type", "--delay", "25", line});
+                    typeText(line, 25);
                 }
                 line.clear();
                 if (i < text.size()) {
@@ -469,7 +495,69 @@ bool X11Fixture::typeInto(unsigned dialog, unsigned id, const std::string &text,
     return false;
 }
 
-bool X11Fixture::typeKeys(const std::string &text) { return xdo({"type", "--delay", "30", text}); }
+bool X11Fixture::typeKeys(const std::string &text) { return typeText(text, 30); }
+
+bool X11Fixture::typeText(const std::string &text, int delayMs) {
+    return bindChars(text) && xdo({"type", "--delay", std::to_string(delayMs), text});
+}
+
+// xdotool types a character the keyboard lacks by mapping it to a spare
+// key for the one press and taking it away again; a program on a busy
+// machine that reads the press after that finds no character on the key
+// and the character is lost. Each such character gets a key of its own
+// here, once, for the rest of the display's life: xdotool then presses
+// that key and the mapping never changes under the program's feet.
+bool X11Fixture::bindChars(const std::string &text) {
+    std::vector<unsigned> chars = wideChars(text);
+    if (chars.empty()) {
+        return true;
+    }
+    Display *dpy = XOpenDisplay(display_.c_str());
+    if (dpy == nullptr) {
+        return false;
+    }
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(dpy, &lo, &hi);
+    int n = hi - lo + 1;
+    KeySym *map = XGetKeyboardMapping(dpy, (KeyCode)lo, n, &per);
+    bool ok = map != nullptr && per > 0;
+    // Whether key k carries sym (NoSymbol: carries nothing at all).
+    auto holds = [&](int k, KeySym sym) {
+        bool any = false, all = true;
+        for (int j = 0; j < per; ++j) {
+            any = any || map[k * per + j] == sym;
+            all = all && map[k * per + j] == sym;
+        }
+        return sym == NoSymbol ? all : any;
+    };
+    for (size_t i = 0; ok && i < chars.size(); ++i) {
+        KeySym sym = keysymOf(chars[i]);
+        int spare = -1;
+        bool mapped = false;
+        // Spare keys from the top down: xdotool takes its own from the bottom.
+        for (int k = n - 1; k >= 0 && !mapped; --k) {
+            mapped = holds(k, sym);
+            spare = spare < 0 && holds(k, NoSymbol) ? k : spare;
+        }
+        if (mapped) {
+            continue;
+        }
+        ok = spare >= 0;
+        if (ok) {
+            KeySym both[2] = {sym, sym};
+            XChangeKeyboardMapping(dpy, lo + spare, 2, both, 1);
+            for (int j = 0; j < per; ++j) {
+                map[spare * per + j] = j < 2 ? sym : NoSymbol;
+            }
+        }
+    }
+    XSync(dpy, False);
+    if (map != nullptr) {
+        XFree(map);
+    }
+    XCloseDisplay(dpy);
+    return ok;
+}
 
 bool X11Fixture::keyUntil(const std::string &keys, const std::function<bool(const Dump &)> &pred, int tries) {
     for (int attempt = 0; attempt < tries; ++attempt) {

@@ -107,6 +107,12 @@ protected:
     bool typeInto(unsigned dialog, unsigned id, const std::string &text) { return typeInto(dialog, id, text, text); }
     // Types text with xdotool into whatever has the keyboard.
     bool typeKeys(const std::string &text);
+    // Types text with xdotool, delayMs between keys, its characters beyond
+    // ASCII first given keys of their own (bindChars).
+    bool typeText(const std::string &text, int delayMs);
+    // Maps every character of text the keyboard lacks to a spare key; false
+    // when the display or the spare keys gave out.
+    bool bindChars(const std::string &text);
     // Presses keys until pred holds for the dump, at most `tries` times.
     bool keyUntil(const std::string &keys, const std::function<bool(const Dump &)> &pred, int tries = 3);
     // Presses keys (Tab) one press at a time, each waiting for the focus to
