@@ -42,7 +42,7 @@ protected:
                 return true;
             }
             clickAt(w->bx + w->bw / 2, w->by + w->bh / 2);
-            if (waitFor([](const Dump &n) { return n.window(kNotebookFrame) == nullptr; }, 3000)) {
+            if (waitFor([](const Dump &n) { return n.window(kNotebookFrame) == nullptr; }, kRetryMs)) {
                 return true;
             }
         }
@@ -113,7 +113,7 @@ TEST_F(NotebookX11, TelnetPagesFilledInReachTheProgramDetails) {
         if (clickCtl(100, 116, [](const Dump &n) { return n.popupId == 116; }, -4)) {
             key("Down Down Return");
         }
-        waitFor(value(100, 116, "XLT8859"), 3000);
+        waitFor(value(100, 116, "XLT8859"), kRetryMs);
     }
     ASSERT_EQ(dump().ctl(100, 116)->text, "XLT8859");
     screenshot("telnet_page1");
@@ -150,7 +150,7 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
     // opens, the warning comes at once; it is answered here.
     if (waitFor(boxOnTop, 800)) {
         key("Return");
-        ASSERT_TRUE(waitFor(noBox, 3000));
+        ASSERT_TRUE(waitFor(noBox));
     }
     // Leaving the empty host field for the port field brings the warning
     // box up over the notebook; its OK button answers it.
@@ -184,7 +184,7 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
         selected = waitFor([](const Dump &n) {
             const DumpTab *t = n.tab("~Session");
             return t != nullptr && t->selected && n.ctl(200, 211) != nullptr;
-        }, 3000);
+        }, kRetryMs);
     }
     ASSERT_TRUE(selected);
     ASSERT_TRUE(clickCtl(200, 211, [](const Dump &n) {
@@ -201,7 +201,7 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
             }
         }
         return false;
-    }, 3000));
+    }));
     expectLayout(dump(), kNotebookFrame);
     screenshot("tn3270_session");
 
@@ -289,24 +289,29 @@ TEST_F(NotebookX11, TelnetPagesTakeTheKeyboardByEveryMeansAndEscapeCloses) {
     start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/hostlink")});
     ASSERT_TRUE(waitFor(ready(100, 103))) << programErr();
     ASSERT_TRUE(typeKeys("hôst"));
-    ASSERT_TRUE(waitFor(value(100, 103, "hôst"), 3000));
+    ASSERT_TRUE(waitFor(value(100, 103, "hôst")));
 
     ASSERT_TRUE(keyUntil("alt+g", focusIs(20, 21))) << "Alt+G";
     ASSERT_TRUE(typeKeys(" für"));
-    ASSERT_TRUE(waitFor(value(20, 21, "Main host für"), 3000));
+    ASSERT_TRUE(waitFor(value(20, 21, "Main host für")));
     // Tab: the field, the notebook's tabs, the field again.
     ASSERT_TRUE(keyUntil("Tab", onTabs, 1));
     ASSERT_TRUE(keyUntil("Tab", focusIs(20, 21), 1));
 
     ASSERT_TRUE(keyUntil("ctrl+Prior", focusIs(200, 201))) << "Ctrl+PageUp to the environment page";
     ASSERT_TRUE(typeKeys("LANG=de"));
-    ASSERT_TRUE(waitFor(value(200, 201, "LANG=de"), 3000));
-    ASSERT_TRUE(keyUntil("ctrl+Next", focusIs(20, 21))) << "Ctrl+PageDown to the general page";
+    ASSERT_TRUE(waitFor(value(200, 201, "LANG=de")));
+    // Ctrl+PageDown to the general page with a key right behind it, read
+    // in one go with the page turn: it goes to the page now shown.
+    ASSERT_TRUE(xdo({"key", "--delay", "0", "ctrl+Next", "x"}));
+    ASSERT_TRUE(waitFor(value(20, 21, "Main host fürx"))) << "Ctrl+PageDown to the general page";
+    ASSERT_TRUE(waitFor(focusIs(20, 21)));
+    ASSERT_TRUE(keyUntil("BackSpace", value(20, 21, "Main host für"), 1));
     ASSERT_TRUE(keyUntil("ctrl+Next", focusIs(100, 103))) << "Ctrl+PageDown round to the first page";
     ASSERT_TRUE(clickTab("~General"));
-    ASSERT_TRUE(waitFor(focusIs(20, 21), 3000)) << "a click on the tab";
+    ASSERT_TRUE(waitFor(focusIs(20, 21))) << "a click on the tab";
     ASSERT_TRUE(typeKeys("ß"));
-    ASSERT_TRUE(waitFor(value(20, 21, "Main host fürß"), 3000));
+    ASSERT_TRUE(waitFor(value(20, 21, "Main host fürß")));
     screenshot("telnet_general_keyboard");
 
     ASSERT_TRUE(closedWith("Escape"));
@@ -326,16 +331,16 @@ TEST_F(NotebookX11, Tn3270FiltersTypedAndPastedTextAndEscapeCloses) {
     start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/blocklink")});
     ASSERT_TRUE(waitFor(ready(100, 102))) << programErr();
     ASSERT_TRUE(typeKeys("hostä"));   // (xdotool types capitals beyond ASCII as small letters)
-    ASSERT_TRUE(waitFor(value(100, 102, "hostä"), 3000));
+    ASSERT_TRUE(waitFor(value(100, 102, "hostä")));
     ASSERT_TRUE(keyUntil("Tab", focusIs(100, 110)));
     ASSERT_TRUE(typeKeys("2ü3x"));
-    ASSERT_TRUE(waitFor(value(100, 110, "23"), 3000));
+    ASSERT_TRUE(waitFor(value(100, 110, "23")));
     ASSERT_TRUE(selectionSet("clipboard", "4x56"));
     ASSERT_TRUE(keyUntil("ctrl+v", value(100, 110, "2345")));   // the filter, then the limit of 4
     ASSERT_TRUE(clickTab("~General"));
-    ASSERT_TRUE(waitFor(focusIs(20, 21), 3000));
+    ASSERT_TRUE(waitFor(focusIs(20, 21)));
     ASSERT_TRUE(typeKeys("é"));
-    ASSERT_TRUE(waitFor(value(20, 21, "Main frameé"), 3000));
+    ASSERT_TRUE(waitFor(value(20, 21, "Main frameé")));
     ASSERT_TRUE(closedWith("Escape"));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(title(id), "Main frameé");

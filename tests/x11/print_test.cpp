@@ -66,7 +66,7 @@ TEST_F(PrintX11, SettingsDialogFilledInAndStoredWithOk) {
     EXPECT_TRUE(waitFor([](const Dump &n) {
         const DumpCtl *c = n.ctl(IDD_SETTINGS, ID_PRINTER);
         return c != nullptr && c->focus;
-    }, 3000));
+    }));
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_PRINTER, "lp0"));
     // The banner check box enables the class field and its label.
     ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_CHK_BANNER, enabled(IDD_SETTINGS, ID_CLASS, true), 6));
@@ -82,7 +82,7 @@ TEST_F(PrintX11, SettingsDialogFilledInAndStoredWithOk) {
         return c != nullptr && c->focus;
     }));
     key("F1");
-    EXPECT_TRUE(waitFor(helpPanel(1268), 3000));
+    EXPECT_TRUE(waitFor(helpPanel(1268)));
     ASSERT_FALSE(dump().help.empty());
     EXPECT_EQ(dump().help[0].title.rfind(SPB_HELP_TITLE " | ", 0), 0u) << dump().help[0].title;
 
@@ -165,7 +165,7 @@ TEST_F(PrintX11, DialogsArePlacedAsTheirTemplates) {
     expectPlacements(d, IDD_SETTINGS);
     EXPECT_TRUE(d.ctl(IDD_SETTINGS, ID_CONTROL)->hbar);   // the control lines do not wrap
     key("Escape");
-    ASSERT_TRUE(waitFor(modalTop(IDD_ERROR), 5000));
+    ASSERT_TRUE(waitFor(modalTop(IDD_ERROR)));
     ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_CANCEL, [](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(programOut(), "2\n");
@@ -202,7 +202,7 @@ TEST_F(PrintX11, DialogPlacedPastTheScreenEdgeIsKeptOnIt) {
             EXPECT_EQ(set->y, 0);
         }
         key("Escape");
-        ASSERT_TRUE(waitFor(modalTop(IDD_ERROR), 5000));
+        ASSERT_TRUE(waitFor(modalTop(IDD_ERROR)));
         ASSERT_TRUE(clickCtl(IDD_ERROR, ID_ERR_CANCEL, [](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }));
         ASSERT_EQ(finish(), 0) << programErr();
     }
@@ -213,7 +213,7 @@ TEST_F(PrintX11, EscapeCancelsAndStoresNothing) {
     ASSERT_TRUE(waitFor(modalTop(IDD_SETTINGS))) << programErr();
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_SERVER, "notstored"));
     key("Escape");
-    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }));
     EXPECT_GE(finish(), 0) << "spooler did not end";
     PLPDPORT rec = LpdGetPort(kPort);
     ASSERT_NE(rec, nullptr);
@@ -245,7 +245,7 @@ TEST_F(PrintX11, NonAsciiTextIsTypedStoredAndLimitedByWholeCharacters) {
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_MAILTO, a28 + "üß", a28 + "ü"));
     ASSERT_TRUE(keyUntil("BackSpace", shows(IDD_SETTINGS, ID_MAILTO, a28)));
     ASSERT_TRUE(typeKeys("ö"));
-    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_MAILTO, a28 + "ö"), 3000));
+    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_MAILTO, a28 + "ö")));
     ASSERT_TRUE(keyUntil("Left", [&](const Dump &d) {
         const DumpCtl *c = d.ctl(IDD_SETTINGS, ID_MAILTO);
         return c != nullptr && c->focus;
@@ -257,7 +257,7 @@ TEST_F(PrintX11, NonAsciiTextIsTypedStoredAndLimitedByWholeCharacters) {
     screenshot("print_utf8");
 
     key("Return");      // in a field: the default button, OK
-    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }));
     ASSERT_EQ(finish(), 0) << programErr();
     PLPDPORT rec = LpdGetPort(kPort);
     ASSERT_NE(rec, nullptr);
@@ -285,16 +285,16 @@ TEST_F(PrintX11, TabReachesHelpAndTheHelpWindowHoldsTheKeyboard) {
     ASSERT_TRUE(waitFor([](const Dump &d) {
         return d.help.size() == 1 && d.help[0].panel == 1268 && d.help[0].keyboard &&
                !d.window(IDD_SETTINGS)->keyboard;
-    }, 5000));
+    }));
     screenshot("print_help_keyboard");
     key("Escape");
     ASSERT_TRUE(waitFor([](const Dump &d) {
         return d.help.empty() && d.window(IDD_SETTINGS) != nullptr && d.window(IDD_SETTINGS)->keyboard;
-    }, 5000)) << "Escape in the help window";
+    })) << "Escape in the help window";
     ASSERT_TRUE(typeKeys("ü"));
-    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "keptü"), 3000));
+    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "keptü")));
     key("Escape");
-    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }));
     EXPECT_EQ(finish(), 0);
 }
 
@@ -324,7 +324,7 @@ TEST_F(PrintX11, ClipboardAndPrimarySelectionWorkBothWays) {
     EXPECT_TRUE(selectionIs("primary", "Grüße")) << selectionGet("primary");
     // Ctrl+X takes the selection out.
     key("ctrl+x");
-    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, ""), 3000));
+    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "")));
     EXPECT_TRUE(selectionIs("clipboard", "Grüße"));
     // A middle click pastes the primary selection where it is pressed.
     ASSERT_TRUE(selectionSet("primary", "mittel"));
@@ -336,7 +336,7 @@ TEST_F(PrintX11, ClipboardAndPrimarySelectionWorkBothWays) {
          ++attempt) {
         xdo({"mousemove", std::to_string(user->x + 4), std::to_string(user->y + user->h / 2), "click", "2"});
     }
-    EXPECT_TRUE(waitFor(shows(IDD_SETTINGS, ID_USER, "mittel"), 3000));
+    EXPECT_TRUE(waitFor(shows(IDD_SETTINGS, ID_USER, "mittel")));
     ASSERT_TRUE(clickCtl(IDD_SETTINGS, ID_OK, [](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }));
     ASSERT_EQ(finish(), 0) << programErr();
     PLPDPORT rec = LpdGetPort(kPort);
@@ -368,11 +368,11 @@ TEST_F(PrintX11, PrimarySelectionBothWaysWithAnXterm) {
     Dump d = dump();
     const DumpCtl *server = d.ctl(IDD_SETTINGS, ID_SERVER);
     ASSERT_NE(server, nullptr);
-    for (int attempt = 0; attempt < 3 && !waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm"), 2000);
+    for (int attempt = 0; attempt < 3 && !waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm"), kRetryMs);
          ++attempt) {
         xdo({"mousemove", std::to_string(server->x + 4), std::to_string(server->y + server->h / 2), "click", "2"});
     }
-    EXPECT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm"), 1000));
+    EXPECT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "Straße_vom_xterm")));
 
     ASSERT_TRUE(typeInto(IDD_SETTINGS, ID_CONTROL, "zurück\n", "zurück\n"));
     key("ctrl+a");
@@ -384,7 +384,7 @@ TEST_F(PrintX11, PrimarySelectionBothWaysWithAnXterm) {
     }
     EXPECT_EQ(ovReadFile(got), "zurück\n");
     key("Escape");
-    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_SETTINGS) == nullptr; }));
     EXPECT_EQ(finish(), 0);
 }
 
@@ -414,9 +414,9 @@ TEST_P(PrintX11Font, ErrorBoxWrapsKeepsNumbersAndTakesEnter) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << "Tab never reached " << id;
     }
     ASSERT_FALSE(tabCycle(ID_ERR_TEXT, 8).empty());
-    ASSERT_TRUE(waitFor(focusOn(IDD_ERROR, ID_ERR_TEXT), 1000));
+    ASSERT_TRUE(waitFor(focusOn(IDD_ERROR, ID_ERR_TEXT)));
     key("Return");
-    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([](const Dump &n) { return n.window(IDD_ERROR) == nullptr; }));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(programOut(), "102\n");
 }

@@ -68,7 +68,7 @@ protected:
             // The manager lights the button up on the way in, then takes the click.
             xdo({"mousemove", std::to_string(x - 1), std::to_string(y)});
             xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-            if (waitFor([tmpl](const Dump &n) { return n.window(tmpl) == nullptr; }, 3000)) {
+            if (waitFor([tmpl](const Dump &n) { return n.window(tmpl) == nullptr; }, kRetryMs)) {
                 return true;
             }
         }
@@ -112,7 +112,7 @@ TEST_F(WindowManagerX11, ModalDialogOverItsOwnerHasTheKeyboardAndClosesFromTheTi
 
     // The owner activated: the dialog stays above it and keeps the keyboard.
     xdo({"windowactivate", std::to_string(errXid)});
-    ASSERT_TRUE(waitFor(hasKeyboard(IDD_SETTINGS), 5000));
+    ASSERT_TRUE(waitFor(hasKeyboard(IDD_SETTINGS)));
     std::vector<unsigned long> stack = numbers(xprop({"-root", "_NET_CLIENT_LIST_STACKING"}));
     size_t ei = stack.size(), si = stack.size();
     for (size_t i = 0; i < stack.size(); ++i) {
@@ -122,14 +122,15 @@ TEST_F(WindowManagerX11, ModalDialogOverItsOwnerHasTheKeyboardAndClosesFromTheTi
     ASSERT_LT(si, stack.size());
     ASSERT_LT(ei, stack.size());
     EXPECT_GT(si, ei) << "the dialog went below its owner";
+    ASSERT_TRUE(xFocusOn(setXid)) << "the X input focus left the dialog";
     ASSERT_TRUE(typeKeys("wmhöst"));
-    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "wmhöst"), 3000));
+    ASSERT_TRUE(waitFor(shows(IDD_SETTINGS, ID_SERVER, "wmhöst")));
     screenshot("wm_settings_over_error");
 
     // The title bar's close cancels the settings (nothing stored); the
     // error dialog has the keyboard again, and closes the same way.
     ASSERT_TRUE(closeFromTitleBar(IDD_SETTINGS));
-    ASSERT_TRUE(waitFor(hasKeyboard(IDD_ERROR), 5000));
+    ASSERT_TRUE(waitFor(hasKeyboard(IDD_ERROR)));
     ASSERT_TRUE(closeFromTitleBar(IDD_ERROR));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(programOut(), "2\n");
@@ -156,7 +157,7 @@ TEST_F(WindowManagerX11, NotebookTakesTheKeyboardAndSavesWhenClosedFromTheTitleB
         return host != nullptr && host->focus && n.window(10) != nullptr && n.window(10)->keyboard;
     })) << programErr();
     ASSERT_TRUE(typeKeys("wmhost"));
-    ASSERT_TRUE(waitFor(shows(100, 103, "wmhost"), 3000));
+    ASSERT_TRUE(waitFor(shows(100, 103, "wmhost")));
     ASSERT_TRUE(closeFromTitleBar(kNotebookFrame));
     ASSERT_EQ(finish(), 0) << programErr();
     OvRunResult shown = dkshell({"show", id});

@@ -414,13 +414,13 @@ bool X11Fixture::clickCtl(unsigned dialog, unsigned id, const std::function<bool
                 d = now;
                 c = d.ctl(dialog, id);
                 return c != nullptr;
-            }, 5000)) {
+            }, kSettleMs)) {
             return false;
         }
         int x = dx < 0 ? (dx == -1 ? c->x + c->w / 2 : c->x + c->w + dx) : c->x + dx;
         int y = dy < 0 ? (dy == -1 ? c->y + c->h / 2 : c->y + c->h + dy) : c->y + dy;
         clickAt(x, y);
-        if (waitFor(done, 4000)) {
+        if (waitFor(done, kRetryMs)) {
             return true;
         }
     }
@@ -435,14 +435,14 @@ bool X11Fixture::clickTab(const std::string &text) {
                 d = now;
                 t = d.tab(text);
                 return t != nullptr;
-            }, 5000)) {
+            }, kSettleMs)) {
             return false;
         }
         clickAt(t->x + t->w / 2, t->y + t->h / 2);
         if (waitFor([&](const Dump &now) {
                 const DumpTab *n = now.tab(text);
                 return n != nullptr && n->selected;
-            }, 2500)) {
+            }, kRetryMs)) {
             return true;
         }
     }
@@ -488,11 +488,18 @@ bool X11Fixture::typeInto(unsigned dialog, unsigned id, const std::string &text,
                 line.push_back(text[i]);
             }
         }
-        if (waitFor(shows, 3000)) {
+        if (waitFor(shows, kRetryMs)) {
             return true;
         }
     }
     return false;
+}
+
+bool X11Fixture::xFocusOn(unsigned long xid) {
+    return waitUntil([&] {
+        OvRunResult r = ovRun({"xdotool", "getwindowfocus"}, "", {"DISPLAY=" + display_}, 10);
+        return r.exitCode == 0 && strtoul(r.out.c_str(), nullptr, 10) == xid;
+    }, kSettleMs);
 }
 
 bool X11Fixture::typeKeys(const std::string &text) { return typeText(text, 30); }
@@ -562,7 +569,7 @@ bool X11Fixture::bindChars(const std::string &text) {
 bool X11Fixture::keyUntil(const std::string &keys, const std::function<bool(const Dump &)> &pred, int tries) {
     for (int attempt = 0; attempt < tries; ++attempt) {
         key(keys);
-        if (waitFor(pred, 3000)) {
+        if (waitFor(pred, kRetryMs)) {
             return true;
         }
     }
@@ -604,7 +611,7 @@ bool X11Fixture::waitUntil(const std::function<bool()> &cond, int timeoutMs) {
 }
 
 bool X11Fixture::selectionIs(const std::string &which, const std::string &text) {
-    return waitUntil([&] { return selectionGet(which) == text; }, 5000);
+    return waitUntil([&] { return selectionGet(which) == text; }, kSettleMs);
 }
 
 std::function<bool(const Dump &)> X11Fixture::focusOn(unsigned dialog, unsigned id) {

@@ -15,6 +15,12 @@
 #include "orvane/windowres.h"
 #include "ovtest.h"
 
+// Bounds of the waits: one that decides a verdict returns as soon as the
+// state is reached, so it is generous for a machine busy with other work;
+// one after which a step is tried again (a click or key the server or the
+// program may have missed) must not repeat a step that was only slow.
+const int kSettleMs = 30000, kRetryMs = 8000;
+
 // The private screen's size in pixels.
 const int kScreenW = 1280, kScreenH = 1024;
 
@@ -87,7 +93,7 @@ protected:
     // The dump file as it is, also after the program ended.
     Dump dumpFile() const;
     // Waits until pred holds for the dump; false on time-out.
-    bool waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs = 10000);
+    bool waitFor(const std::function<bool(const Dump &)> &pred, int timeoutMs = kSettleMs);
     // Waits until cond holds; false on time-out.
     static bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
 
@@ -105,6 +111,8 @@ protected:
     // types text as key presses until the control shows `expect`.
     bool typeInto(unsigned dialog, unsigned id, const std::string &text, const std::string &expect);
     bool typeInto(unsigned dialog, unsigned id, const std::string &text) { return typeInto(dialog, id, text, text); }
+    // Waits until the X server's input focus is on window xid.
+    bool xFocusOn(unsigned long xid);
     // Types text with xdotool into whatever has the keyboard.
     bool typeKeys(const std::string &text);
     // Types text with xdotool, delayMs between keys, its characters beyond

@@ -367,6 +367,10 @@ int handleKey(TopWin *from) {
         closeFrame(frame);
         return 1;
     }
+    // A page turned by a key or click read in the same batch as this key
+    // has not moved the focus yet (that waits for the loop's next turn):
+    // move it now, so the key goes to the page shown, not the one hidden.
+    followPage();
     // The control that has the focus inside this frame's tree, else the frame.
     OvHwnd focus = ovWinQueryFocus();
     OvHwnd target = (focus != 0 && focus != frame && inside(focus, frame)) ? focus : frame;
