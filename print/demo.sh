@@ -37,8 +37,8 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-echo "-- The port is installed (spooler install) and pointed at that server (lpdconfig);"
-echo "   the spooler's first ports (spooler list):"
+echo "-- The port is installed (orvane-spooler install) and pointed at that server (lpdconfig);"
+echo "   the spooler's first ports (orvane-spooler list):"
 "$bin/orvane-spooler" install "$port"
 "$bin/lpdconfig" "$port" server="127.0.0.1:$lpd_port" printer=lp \
   source=demo-host user=demo mailto=demo class=DEMO flags=0x03 'control=Jkit demo job'
@@ -47,7 +47,7 @@ echo "   the spooler's first ports (spooler list):"
 sample="$work/sample.txt"
 printf 'Hello from the Orvane kit.\nThis page went spooler -> port driver -> jobrelayd -> LPD.\n' > "$sample"
 echo
-echo "-- A sample file printed through the port (spooler print $port FILE):"
+echo "-- A sample file printed through the port (orvane-spooler print $port FILE):"
 "$bin/orvane-spooler" print "$port" "$sample"
 cat "$work/jobrelayd.log"
 
