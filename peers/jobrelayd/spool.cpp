@@ -8,32 +8,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "orvane/tmpfile.h"
 #include "relayd.h"
 
 namespace {
 constexpr size_t kMemLimit = 4u << 20;  // octets kept in memory at most
-
-int unnamedFile() {
-    const char *dir = getenv("TMPDIR");
-    if (dir == nullptr || dir[0] == '\0') {
-        dir = "/tmp";
-    }
-    int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return fd;
-    }
-    // File systems without unnamed files: a named one removed at once.
-    char path[4096];
-    if (snprintf(path, sizeof path, "%s/jobrelayd.XXXXXX", dir) >= static_cast<int>(sizeof path)) {
-        return -1;
-    }
-    fd = mkstemp(path);
-    if (fd >= 0) {
-        unlink(path);
-    }
-    return fd;
-}
-
 }  // namespace
 
 void spoolInit(Spool *s) {
@@ -62,7 +41,7 @@ bool spoolAppend(Spool *s, const void *data, size_t n) {
         return true;
     }
     if (s->fd < 0) {
-        s->fd = unnamedFile();
+        s->fd = ovUnnamedFile("jobrelayd");
         if (s->fd < 0 || !relayWriteAll(s->fd, s->mem, s->memUsed, nullptr)) {
             s->failed = true;
             return false;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "orvane/spooler.h"
+#include "orvane/tmpfile.h"
 #include "portlock.h"
 
 namespace {
@@ -79,8 +80,7 @@ int rereadable(int fd, OvRc *rc) {
     if (lseek(fd, 0, SEEK_CUR) >= 0) {
         return fd;
     }
-    const char *dir = getenv("TMPDIR");
-    int keep = open(dir != nullptr && dir[0] != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int keep = ovUnnamedFile("orvane-spooler");
     if (keep < 0) {
         *rc = ovErrorFromErrno(errno);
         return -1;
