@@ -196,11 +196,17 @@ void ScriptedLpd::serve(int fd) {
         if (data && mode == LpdMode::CloseAfterData) {
             return;
         }
-        answer(fd, '\0', pace);
         if (haveControl && haveData) {
-            std::lock_guard<std::mutex> g(lock_);
-            jobs_.push_back(job);
+            // Kept before it is acknowledged: once the sender has the
+            // answer (and tells its spooler the job was delivered), the job
+            // is there for the test to see.
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                jobs_.push_back(job);
+            }
+            answer(fd, '\0', pace);
             return;
         }
+        answer(fd, '\0', pace);
     }
 }
