@@ -22,6 +22,8 @@
 namespace {
 
 constexpr uint32_t kMaxPosts = 0xFFFF;
+// Longest sleep of a wait for a change before the count is looked at again.
+constexpr int64_t kChangeSliceMs = 100;
 
 uint32_t *futexWord(SemShared *s) { return reinterpret_cast<uint32_t *>(&s->posts); }
 
@@ -83,10 +85,14 @@ void sleepOnChanges(SemShared *s, uint32_t seen, const timespec *deadline) {
             FUTEX_BITSET_MATCH_ANY);
 }
 
+bool before(const timespec &a, const timespec &b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 bool passed(const timespec &deadline) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+    return !before(now, deadline);
 }
 
 }  // namespace
@@ -158,7 +164,11 @@ extern "C" OvRc ovEventWaitChange(OvHsem h, uint32_t seen, int64_t timeoutMs) {
         if (ms == 0 || (limit != nullptr && passed(deadline))) {
             return OV_ERROR_TIMEOUT;
         }
-        sleepOnChanges(s, change, limit);
+        // A poster killed between its post and its bump of `changes` wakes
+        // nobody: each sleep is cut to a slice, after which the count is
+        // looked at again.
+        timespec slice = ovSemDeadline(kChangeSliceMs);
+        sleepOnChanges(s, change, limit != nullptr && before(deadline, slice) ? limit : &slice);
     }
 }
 
