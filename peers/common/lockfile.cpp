@@ -15,8 +15,6 @@ OvRc lockFileOpen(const char *kind, const char *name, char *path, size_t pathSiz
 }
 
 int lockFileSet(int fd, off_t at, short type, bool wait) {
-    // A waited-for lock guards a step of a few system calls, and the kernel
-    // drops it when its holder dies: the wait blocks until it is free.
     return ovObjectLockOctet(fd, static_cast<long>(at), type, wait ? 1 : 0);
 }
 

@@ -17,7 +17,7 @@ OvRc lockFileOpen(const char *kind, const char *name, char *path, size_t pathSiz
 
 // Sets the lock of octet `at` to type (F_WRLCK, F_RDLCK or F_UNLCK).
 // Without wait, returns EAGAIN at once when another open holds a
-// conflicting lock; with wait, blocks until it is free.
+// conflicting lock; with wait, waits for it as ovObjectLockOctet does.
 // 0 when set, else an errno value.
 int lockFileSet(int fd, off_t at, short type, bool wait);
 

@@ -30,7 +30,7 @@ OvRc daemonShareJoin(const char *name, DaemonShare *share, DaemonShareOpen openS
         int err = lockFileSet(fd, kGate, F_WRLCK, true);
         if (err != 0) {
             close(fd);
-            return ovErrorFromErrno(err);
+            return err == EAGAIN ? static_cast<OvRc>(OV_ERROR_TIMEOUT) : ovErrorFromErrno(err);
         }
         if (!lockFileCurrent(fd, share->path)) {
             close(fd);  // the last user removed it as we opened it
@@ -60,7 +60,7 @@ void daemonShareLeave(DaemonShare *share, DaemonShareRemove removeLast, void *ct
     }
     int fd = share->fd;
     share->fd = -1;
-    // Without the gate (a failed lock) the objects are simply left to the
+    // Without the gate (a stuck joiner) the objects are simply left to the
     // next first user, who takes them over.
     if (lockFileSet(fd, kGate, F_WRLCK, true) == 0) {
         lockFileSet(fd, kUsers, F_UNLCK, false);

@@ -10,6 +10,7 @@
 // Both locks belong to open file descriptions, so the kernel drops them
 // with a user's last descriptor, however the user ends.
 #include "orvane/names.h"
+#include "orvane/waituntil.h"
 
 #include <atomic>
 #include <cerrno>
@@ -29,6 +30,27 @@ constexpr off_t kMark = 1;
 constexpr int kLookTries = 16;
 
 std::atomic<unsigned> gTempSeq{0};
+
+// A waited-for lock guards a step of a few system calls, and the kernel
+// drops a dead holder's locks; a holder that keeps it this long is stopped
+// or stuck, and the waiter fails instead of hanging with it.
+constexpr int64_t kLockWaitMs = 10000;
+
+struct LockTry {
+    int fd;
+    struct flock fl;
+    int err;  // of the last try: 0, EAGAIN while held elsewhere, else why not
+};
+
+OvCheckResult tryLock(void *ctx, OvRc *) {
+    LockTry *t = static_cast<LockTry *>(ctx);
+    if (fcntl(t->fd, F_OFD_SETLK, &t->fl) == 0) {
+        t->err = 0;
+        return OV_CHECK_DONE;
+    }
+    t->err = errno == EACCES ? EAGAIN : errno;
+    return t->err == EAGAIN || t->err == EINTR ? OV_CHECK_NOT_YET : OV_CHECK_FAILED;
+}
 
 // True when an open other than fd's holds the mark. A file whose locks
 // cannot be read counts as used, so it is never replaced.
@@ -85,19 +107,13 @@ int linkNew(const char *tmp, const char *path) {
 }  // namespace
 
 extern "C" int ovObjectLockOctet(int fd, long at, short type, int wait) {
-    struct flock fl = {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = at;
-    fl.l_len = 1;
-    int r;
-    do {
-        r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-    } while (r != 0 && errno == EINTR);
-    if (r == 0) {
-        return 0;
-    }
-    return errno == EACCES ? EAGAIN : errno;
+    LockTry t = {fd, {}, 0};
+    t.fl.l_type = type;
+    t.fl.l_whence = SEEK_SET;
+    t.fl.l_start = at;
+    t.fl.l_len = 1;
+    ovWaitUntil(tryLock, &t, wait ? kLockWaitMs : 0);
+    return t.err;
 }
 
 extern "C" int ovObjectStillNamed(int fd, const char *path) {

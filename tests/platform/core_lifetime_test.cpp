@@ -4,6 +4,7 @@
 // openers and closers racing on one name never see a half-made object.
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +302,37 @@ TEST_F(Lifetime, RacingCreatorsOpenersAndClosers) {
         }
     }
     EXPECT_EQ(ovEventClose(progress), OV_OK);
+}
+
+// The gate of a name is held for a few system calls; a holder stopped in
+// there (a debugger, a stop signal) makes others' opens and closes fail
+// after the bounded wait instead of hanging with it, and its death frees
+// the name at once.
+TEST_F(Lifetime, AStoppedGateHolderBlocksNobodyForEver) {
+    OvScopedEnv scale("ORVANE_TIME_SCALE", "100");
+    OvHsem h = 0;
+    ASSERT_EQ(ovEventCreate(kName, 0, &h), OV_OK);
+    char path[OV_MAX_PATH];
+    ASSERT_EQ(ovObjectPath("sem", kName, path, sizeof path), OV_OK);
+    pid_t holder = ovStartChild([&path] {
+        int fd = open(path, O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ovObjectLockOctet(fd, 0, F_WRLCK, 0) != 0) {
+            return 1;
+        }
+        raise(SIGSTOP);
+        return 0;
+    });
+    ASSERT_GT(holder, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the holder never took the gate";
+    OvHsem other = 0;
+    EXPECT_NE(ovEventOpen(kName, &other), OV_OK);
+    ovKillChild(holder);
+    ASSERT_EQ(ovEventOpen(kName, &other), OV_OK);
+    EXPECT_EQ(ovEventClose(other), OV_OK);
+    EXPECT_EQ(ovEventClose(h), OV_OK);
+    EXPECT_EQ(ovEventOpen(kName, &other), OV_ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ OvRc ovObjectUnname(const char *path, int wantFifo);
 
 /* Sets the open-file-description lock of octet `at` of fd to type (F_WRLCK,
  * F_RDLCK or F_UNLCK). Without wait, EAGAIN at once while another open
- * holds a conflicting lock; with wait, blocks until it is free (the kernel
- * drops a dead holder's locks). 0 when set, else an errno value. */
+ * holds a conflicting lock; with wait, waits until it is free (the kernel
+ * drops a dead holder's locks), and EAGAIN after 10 s (scaled) of a holder
+ * that keeps it, stopped or stuck. 0 when set, else an errno value. */
 int ovObjectLockOctet(int fd, long at, short type, int wait);
 
 /* True (1) while fd is still the file that path names: not unlinked, not
