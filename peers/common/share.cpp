@@ -40,8 +40,8 @@ OvRc daemonShareJoin(const char *name, DaemonShare *share, DaemonShareOpen openS
         rc = openStep(first ? 1 : 0, ctx);
         // The mark turns shared (a first user's exclusive one is converted):
         // behind the gate nobody else holds it exclusively.
-        if (rc == OV_OK && lockFileSet(fd, kUsers, F_RDLCK, false) != 0) {
-            rc = ovErrorFromErrno(errno);
+        if (rc == OV_OK && (err = lockFileSet(fd, kUsers, F_RDLCK, false)) != 0) {
+            rc = ovErrorFromErrno(err);
         }
         if (rc != OV_OK) {
             close(fd);
