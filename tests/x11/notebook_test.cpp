@@ -34,6 +34,23 @@ protected:
         size_t at = r.out.find("parameters: ");
         return at == std::string::npos ? "" : r.out.substr(at + 12, r.out.find('\n', at) - at - 12);
     }
+    // Makes an object of the class and opens its settings notebook with the
+    // class's help; the object's id, empty when it could not be made.
+    std::string openSettings(const std::string &cls, const std::string &module, const std::string &title,
+                             const std::string &help) {
+        std::string id = makeObject(cls, module, title);
+        if (!id.empty()) {
+            start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc(help)});
+        }
+        return id;
+    }
+    // The object's program details hold every one of parts.
+    void expectParameters(const std::string &id, const std::vector<std::string> &parts) {
+        std::string params = parameters(id);
+        for (const std::string &part : parts) {
+            EXPECT_NE(params.find(part), std::string::npos) << part << " in " << params;
+        }
+    }
     bool closeNotebook() {
         for (int attempt = 0; attempt < 3; ++attempt) {
             Dump d = dump();
@@ -90,9 +107,8 @@ protected:
 };
 
 TEST_F(NotebookX11, TelnetPagesFilledInReachTheProgramDetails) {
-    std::string id = makeObject("Telnet", "HOSTLINK", "Main host");
+    std::string id = openSettings("Telnet", "HOSTLINK", "Main host", "desktop/hostlink");
     ASSERT_FALSE(id.empty());
-    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/hostlink")});
     ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 103) != nullptr && d.topWindow() != nullptr; }))
         << programErr();
     Dump d = dump();
@@ -131,17 +147,12 @@ TEST_F(NotebookX11, TelnetPagesFilledInReachTheProgramDetails) {
 
     ASSERT_TRUE(closeNotebook());
     ASSERT_EQ(finish(), 0) << programErr();
-    std::string params = parameters(id);
-    EXPECT_NE(params.find("hostA"), std::string::npos) << params;
-    EXPECT_NE(params.find("2323"), std::string::npos) << params;
-    EXPECT_NE(params.find("XLT8859"), std::string::npos) << params;
-    EXPECT_NE(params.find("TERM=vt100;A=1"), std::string::npos) << params;
+    expectParameters(id, {"hostA", "2323", "XLT8859", "TERM=vt100;A=1"});
 }
 
 TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
-    std::string id = makeObject("TN3270", "BLOCKLINK", "Main frame A");
+    std::string id = openSettings("TN3270", "BLOCKLINK", "Main frame A", "desktop/blocklink");
     ASSERT_FALSE(id.empty());
-    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/blocklink")});
     ASSERT_TRUE(waitFor([](const Dump &d) { return d.ctl(100, 102) != nullptr && d.topWindow() != nullptr; }))
         << programErr();
     auto boxOnTop = [](const Dump &n) { return n.topWindow() != nullptr && n.topWindow()->msgbox; };
@@ -207,11 +218,7 @@ TEST_F(NotebookX11, Tn3270PagesWithPortFilterWarningAndHelp) {
 
     ASSERT_TRUE(closeNotebook());
     ASSERT_EQ(finish(), 0) << programErr();
-    std::string params = parameters(id);
-    EXPECT_NE(params.find("-t Main_frame_A"), std::string::npos) << params;
-    EXPECT_NE(params.find(" -nb"), std::string::npos) << params;
-    EXPECT_NE(params.find(" -cols 80 -rows 25"), std::string::npos) << params;
-    EXPECT_NE(params.find(" -p 23 hostB"), std::string::npos) << params;
+    expectParameters(id, {"-t Main_frame_A", " -nb", " -cols 80 -rows 25", " -p 23 hostB"});
 }
 
 // The pages against their templates: the TN3270 size spin buttons clear of
@@ -284,9 +291,8 @@ TEST_F(NotebookX11, OpenedTelnetObjectRunsItsClientInATerminalWindow) {
 // strip; what is typed lands on the page shown. Escape closes the notebook
 // as its close box does, and the non-ASCII text typed is stored as typed.
 TEST_F(NotebookX11, TelnetPagesTakeTheKeyboardByEveryMeansAndEscapeCloses) {
-    std::string id = makeObject("Telnet", "HOSTLINK", "Main host");
+    std::string id = openSettings("Telnet", "HOSTLINK", "Main host", "desktop/hostlink");
     ASSERT_FALSE(id.empty());
-    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/hostlink")});
     ASSERT_TRUE(waitFor(ready(100, 103))) << programErr();
     ASSERT_TRUE(typeKeys("hôst"));
     ASSERT_TRUE(waitFor(value(100, 103, "hôst")));
@@ -317,18 +323,15 @@ TEST_F(NotebookX11, TelnetPagesTakeTheKeyboardByEveryMeansAndEscapeCloses) {
     ASSERT_TRUE(closedWith("Escape"));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(title(id), "Main host fürß");
-    std::string params = parameters(id);
-    EXPECT_NE(params.find("hôst"), std::string::npos) << params;
-    EXPECT_NE(params.find("LANG=de"), std::string::npos) << params;
+    expectParameters(id, {"hôst", "LANG=de"});
 }
 
 // TN3270: the host typed with an umlaut, the port filter refusing a
 // character of two octets whole and filtering pasted text as typed text,
 // the General page by its tab, and Escape closing the notebook.
 TEST_F(NotebookX11, Tn3270FiltersTypedAndPastedTextAndEscapeCloses) {
-    std::string id = makeObject("TN3270", "BLOCKLINK", "Main frame");
+    std::string id = openSettings("TN3270", "BLOCKLINK", "Main frame", "desktop/blocklink");
     ASSERT_FALSE(id.empty());
-    start({ovBin("dkshell"), "settings", id}, {"ORVANE_HELP=" + ovSrc("desktop/blocklink")});
     ASSERT_TRUE(waitFor(ready(100, 102))) << programErr();
     ASSERT_TRUE(typeKeys("hostä"));   // (xdotool types capitals beyond ASCII as small letters)
     ASSERT_TRUE(waitFor(value(100, 102, "hostä")));
@@ -344,8 +347,7 @@ TEST_F(NotebookX11, Tn3270FiltersTypedAndPastedTextAndEscapeCloses) {
     ASSERT_TRUE(closedWith("Escape"));
     ASSERT_EQ(finish(), 0) << programErr();
     EXPECT_EQ(title(id), "Main frameé");
-    std::string params = parameters(id);
-    EXPECT_NE(params.find(" -p 2345 hostä"), std::string::npos) << params;
+    expectParameters(id, {" -p 2345 hostä"});
 }
 
 // Page layout at the default font and a large one: every control of a page

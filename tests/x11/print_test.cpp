@@ -22,8 +22,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        OvRunResult r = ovRun({ovBin("orvane-spooler"), "install", kPort}, "", {"ORVANE_DISPLAY=none"}, 30);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        installPrintPort(kPort);
     }
     std::vector<std::string> helpEnv() const { return {"ORVANE_HELP=" + ovSrc("print")}; }
     static auto modalTop(unsigned tmpl) {

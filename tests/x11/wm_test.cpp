@@ -26,8 +26,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        OvRunResult r = ovRun({ovBin("orvane-spooler"), "install", kPort}, "", {"ORVANE_DISPLAY=none"}, 30);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        installPrintPort(kPort);
     }
     // The renderer finds the manager itself: no title bars of its own.
     std::vector<std::string> wmEnv() const { return {"ORVANE_X11_TITLEBAR", "ORVANE_HELP=" + ovSrc("print")}; }

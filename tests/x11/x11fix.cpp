@@ -815,3 +815,8 @@ void X11Fixture::expectTemplatePlace(const DumpWin &win, const OvDlgTemplate &tm
     EXPECT_GE(win.cy + win.ch, bottom - y.second + dy) << win.title;
     EXPECT_LE(win.cy + win.ch, bottom - y.first + dy) << win.title;
 }
+
+void X11Fixture::installPrintPort(const char *port) {
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "install", port}, "", {"ORVANE_DISPLAY=none"}, 30);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+}

@@ -136,6 +136,10 @@ protected:
     // Waits until the selection holds text; false on time-out.
     bool selectionIs(const std::string &which, const std::string &text);
 
+    // Installs print port `port` through the spooler command; a failed
+    // install fails the test.
+    void installPrintPort(const char *port);
+
     // A window manager (openbox) on the display; waits until it runs.
     void startWindowManager();
     // Starts another client of the display, ended with the test.
