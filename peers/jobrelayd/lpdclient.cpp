@@ -233,11 +233,14 @@ int connectTo(RelayWait *w, const char *host, const char *port, bool *unknown, i
     return fd;
 }
 
-// A text field of the record, cut to what an RFC 1179 line may carry.
+// A text field of the record, cut to what an RFC 1179 line may carry: a
+// control character (line feed, carriage return, form feed, ...) would end
+// or garble the line, so each becomes a space.
 std::string field(const char *text, size_t max) {
     std::string s(text, strnlen(text, max));
     for (char &c : s) {
-        if (c == '\n' || c == '\r') {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
             c = ' ';
         }
     }

@@ -303,6 +303,23 @@ TEST_F(JobFateTest, TheJobCarriesTheDocumentsName) {
     EXPECT_EQ(got[1].control.find("\nJ(standard input)"), std::string::npos) << got[1].control;
 }
 
+// A document's name with a line feed and other control characters stays
+// one N and one J line: it adds no line of its own to the control file.
+TEST_F(JobFateTest, AnOddDocumentNameAddsNoControlLine) {
+    startDaemon();
+    ScriptedLpd lpd(LpdMode::Accept);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string file = writeFile("a\nPintruder\r\tb\x7f", jobData("odd", 1000));
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<LpdJob> got = lpd.jobs();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].control.find("\nPintruder"), std::string::npos) << got[0].control;
+    EXPECT_NE(got[0].control.find("\nNa Pintruder  b \n"), std::string::npos) << got[0].control;
+    EXPECT_NE(got[0].control.find("\nJa Pintruder  b \n"), std::string::npos) << got[0].control;
+    EXPECT_TRUE(got[0].data == jobData("odd", 1000));
+}
+
 // A sender killed while the pipe is full of its job: the daemon never
 // delivers that part, and the next job goes out whole and alone.
 TEST_F(JobFateTest, ASenderKilledMidJobLeavesNothingBehind) {
