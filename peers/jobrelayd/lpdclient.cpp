@@ -370,14 +370,19 @@ uint32_t connectAndBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char
     }
     return lpdExplain(ls, beginJob(job, ls, size, queue, text), 0, text);
 }
+
+// A fresh wait for the job: no socket yet, no progress counted.
+void freshWait(const JobInfo *job, RelayWait *w) {
+    *w = RelayWait{};
+    w->fd = -1;
+    w->stallMs = job->stallMs;
+    w->stop = job->stop;
+}
 }  // namespace
 
 uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
     text[0] = '\0';
-    ls->w = RelayWait{};
-    ls->w.fd = -1;
-    ls->w.stallMs = job->stallMs;
-    ls->w.stop = job->stop;
+    freshWait(job, &ls->w);
     ls->job = job;
     ls->number = 0;
     ls->host[0] = '\0';
@@ -396,10 +401,7 @@ uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[R
         // The server may still hold a job of this number: the next one.
         fprintf(stderr, "jobrelayd: %s: job %03u: %s; again as the next number\n", job->portName, ls->number, text);
         lpdEnd(ls);
-        ls->w = RelayWait{};
-        ls->w.fd = -1;
-        ls->w.stallMs = job->stallMs;
-        ls->w.stop = job->stop;
+        freshWait(job, &ls->w);
         text[0] = '\0';
     }
     return rc;
