@@ -67,7 +67,7 @@ int relayWait(RelayWait *w, short events) {
         // Octets the server took from the send queue are progress too: a
         // data file written ahead into the queue is still being read.
         int queued = 0;
-        if (w->pace.on && ioctl(w->fd, SIOCOUTQ, &queued) == 0 &&
+        if (paceOn(&w->pace) && ioctl(w->fd, SIOCOUTQ, &queued) == 0 &&
             paceQueued(&w->pace, static_cast<uint64_t>(queued))) {
             until = ovNowMs() + w->stallMs;
         }
