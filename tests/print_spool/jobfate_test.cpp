@@ -175,7 +175,8 @@ TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
     // The port's time-out is 20 s, 1 s at the tests' time scale. A server
     // that answers each step within it keeps the job going however long
     // its five answers take together; one that lets a step wait longer
-    // stalls the job.
+    // stalls the job. Each pace is far from the second on either side, so
+    // a late wake-up of a loaded machine changes no verdict.
     const Case cases[] = {
         {"delivered", LpdMode::Accept, 0, 0, nullptr},
         {"refused queue", LpdMode::RefuseQueue, 0, 1, "704: LPD server 127.0.0.1 refused print queue lp."},
@@ -183,7 +184,7 @@ TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
         {"closed early", LpdMode::CloseEarly, 0, 1, "707: The connection to LPD server 127.0.0.1 broke"},
         {"closed after data", LpdMode::CloseAfterData, 0, 1, "707: The connection to LPD server 127.0.0.1 broke"},
         {"slow answers, each in time", LpdMode::Slow, 400, 0, nullptr},
-        {"stalled", LpdMode::Slow, 1500, 1, "710: LPD server 127.0.0.1 neither took data nor answered for 20 seconds."},
+        {"stalled", LpdMode::Slow, 3000, 1, "710: LPD server 127.0.0.1 neither took data nor answered for 20 seconds."},
         {"down", LpdMode::Accept, -1, 1, "703: Cannot connect to LPD server 127.0.0.1 port"},
     };
     std::string file = writeFile("job.bin", jobData("case", 70000));
@@ -221,13 +222,14 @@ TEST_F(JobFateTest, AJobLastsWhileItsServerKeepsPaceAndFailsBelowTheFloor) {
     };
     // At the time scale of 20 the port's 20 s are 1 s and the floor of
     // 16 KiB/s is 320 KiB a (real) second: 2 MB/s is far above it, 64 KiB/s
-    // far below.
+    // far below. The answers come at 400 ms, well inside the second, so
+    // only the floor fails the trickle, even on a loaded machine.
     const char *kSlow = "711: LPD server 127.0.0.1 took the job's data slower than 16 KiB/s for 20 seconds.";
     const Case cases[] = {
         {"steady, kept whole", 3 << 20, 0, 2 << 20, nullptr},
         {"steady, streamed", 6 << 20, 0, 2 << 20, nullptr},
-        {"trickle, kept whole", 3 << 20, 800, 64 << 10, kSlow},
-        {"trickle, streamed", 6 << 20, 800, 64 << 10, kSlow},
+        {"trickle, kept whole", 3 << 20, 400, 64 << 10, kSlow},
+        {"trickle, streamed", 6 << 20, 400, 64 << 10, kSlow},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
