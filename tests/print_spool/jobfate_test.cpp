@@ -283,6 +283,33 @@ TEST_F(JobFateTest, JobNumbersLastAcrossRestartsAndAHeldNumberIsSkipped) {
               std::string::npos);
 }
 
+// A counter file cut short (a writer killed, a full disk) or holding a
+// number past three digits still gives jobs numbers, and the file is
+// whole again after the next job.
+TEST_F(JobFateTest, AShortOrOutOfRangeJobCounterStillNumbersJobs) {
+    ScriptedLpd lpd(LpdMode::Accept);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string file = writeFile("job.bin", jobData("counted", 1000));
+    startDaemon();
+    ASSERT_EQ(ovRun({ovBin("orvane-spooler"), "print", kPort, file}).exitCode, 0);
+    std::string counter = path("run/jobrelayd.jobnumber");
+    const std::string contents[] = {std::string(), std::string("\x07\x00", 2), std::string("\xff\xff\xff\xff", 4)};
+    for (const std::string &c : contents) {
+        SCOPED_TRACE(c.size());
+        FILE *f = fopen(counter.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fwrite(c.data(), 1, c.size(), f);
+        fclose(f);
+        OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+        EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
+        EXPECT_EQ(ovReadFile(counter).size(), 4u);
+    }
+    ASSERT_EQ(lpd.jobs().size(), 4u);
+    for (const LpdJob &j : lpd.jobs()) {
+        EXPECT_TRUE(j.data == ovReadFile(file));
+    }
+}
+
 // The document's name goes as N and J, from a file's base name or for
 // standard input; a J of the port's own lines stays the only one.
 TEST_F(JobFateTest, TheJobCarriesTheDocumentsName) {
