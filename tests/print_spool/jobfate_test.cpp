@@ -349,6 +349,22 @@ TEST_F(JobFateTest, AnOddDocumentNameAddsNoControlLine) {
     EXPECT_TRUE(got[0].data == jobData("odd", 1000));
 }
 
+// Standard input handed over part-read (its first line taken by the
+// shell) is printed from where it stands, not from the file's start.
+TEST_F(JobFateTest, APartReadStandardInputIsPrintedFromWhereItStands) {
+    startDaemon();
+    ScriptedLpd lpd(LpdMode::Accept);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string rest = jobData("rest", 4000);
+    std::string file = writeFile("partread.txt", "header line\n" + rest);
+    OvRunResult r = ovRun({"/bin/sh", "-c", "exec <\"$2\"; read -r line; exec \"$0\" print \"$1\" -",
+                           ovBin("orvane-spooler"), kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<LpdJob> got = lpd.jobs();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].data == rest) << got[0].data.size() << " octets";
+}
+
 // A sender killed while the pipe is full of its job: the daemon never
 // delivers that part, and the next job goes out whole and alone.
 TEST_F(JobFateTest, ASenderKilledMidJobLeavesNothingBehind) {
