@@ -67,7 +67,7 @@ int relayWait(RelayWait *w, short events) {
         // Octets the server took from the send queue are progress too: a
         // data file written ahead into the queue is still being read.
         int queued = 0;
-        if (w->pace.on && ioctl(w->fd, SIOCOUTQ, &queued) == 0 &&
+        if (paceOn(&w->pace) && ioctl(w->fd, SIOCOUTQ, &queued) == 0 &&
             paceQueued(&w->pace, static_cast<uint64_t>(queued))) {
             until = ovNowMs() + w->stallMs;
         }
@@ -233,11 +233,14 @@ int connectTo(RelayWait *w, const char *host, const char *port, bool *unknown, i
     return fd;
 }
 
-// A text field of the record, cut to what an RFC 1179 line may carry.
+// A text field of the record, cut to what an RFC 1179 line may carry: a
+// control character (line feed, carriage return, form feed, ...) would end
+// or garble the line, so each becomes a space.
 std::string field(const char *text, size_t max) {
     std::string s(text, strnlen(text, max));
     for (char &c : s) {
-        if (c == '\n' || c == '\r') {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
             c = ' ';
         }
     }
@@ -367,14 +370,19 @@ uint32_t connectAndBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char
     }
     return lpdExplain(ls, beginJob(job, ls, size, queue, text), 0, text);
 }
+
+// A fresh wait for the job: no socket yet, no progress counted.
+void freshWait(const JobInfo *job, RelayWait *w) {
+    *w = RelayWait{};
+    w->fd = -1;
+    w->stallMs = job->stallMs;
+    w->stop = job->stop;
+}
 }  // namespace
 
 uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[RELAY_TEXT_SIZE]) {
     text[0] = '\0';
-    ls->w = RelayWait{};
-    ls->w.fd = -1;
-    ls->w.stallMs = job->stallMs;
-    ls->w.stop = job->stop;
+    freshWait(job, &ls->w);
     ls->job = job;
     ls->number = 0;
     ls->host[0] = '\0';
@@ -393,10 +401,7 @@ uint32_t lpdBegin(const JobInfo *job, uint64_t size, LpdSession *ls, char text[R
         // The server may still hold a job of this number: the next one.
         fprintf(stderr, "jobrelayd: %s: job %03u: %s; again as the next number\n", job->portName, ls->number, text);
         lpdEnd(ls);
-        ls->w = RelayWait{};
-        ls->w.fd = -1;
-        ls->w.stallMs = job->stallMs;
-        ls->w.stop = job->stop;
+        freshWait(job, &ls->w);
         text[0] = '\0';
     }
     return rc;

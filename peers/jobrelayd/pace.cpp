@@ -27,7 +27,6 @@ void markPassed(RelayPace *p) {
 }  // namespace
 
 void paceStart(RelayPace *p, int64_t windowMs, long timeoutS, uint64_t total) {
-    p->on = total > 0;
     p->total = total;
     p->windowMs = windowMs;
     p->windowOctets = static_cast<uint64_t>(RELAY_FLOOR_KIB_S) * 1024u * static_cast<uint64_t>(timeoutS);
@@ -42,13 +41,13 @@ void paceStart(RelayPace *p, int64_t windowMs, long timeoutS, uint64_t total) {
 }
 
 void paceWritten(RelayPace *p, uint64_t octets) {
-    if (p->on) {
+    if (paceOn(p)) {
         p->written += octets;
     }
 }
 
 bool paceQueued(RelayPace *p, uint64_t queued) {
-    if (!p->on) {
+    if (!paceOn(p)) {
         return false;
     }
     uint64_t taken = queued < p->written ? p->written - queued : 0;
@@ -59,19 +58,18 @@ bool paceQueued(RelayPace *p, uint64_t queued) {
         return false;
     }
     markPassed(p);
-    p->moved = taken;
-    p->on = p->moved < p->total;  // all taken: the floor is met
+    p->moved = taken;  // all taken: the floor is met, paceOn is false
     return true;
 }
 
 void paceIdle(RelayPace *p, int64_t ms) {
-    if (p->on && ms > 0) {
+    if (paceOn(p) && ms > 0) {
         p->idleMs += ms;
     }
 }
 
 bool paceTooSlow(RelayPace *p) {
-    if (!p->on) {
+    if (!paceOn(p)) {
         return false;
     }
     markPassed(p);

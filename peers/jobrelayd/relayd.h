@@ -76,8 +76,7 @@ OvRc spoolTake(Spool *s, OvHpipe pipe, uint8_t *buf, size_t bufSize, int64_t tim
 // the octets it needs are not.
 enum { RELAY_FLOOR_KIB_S = 16, RELAY_PACE_MARKS = 8 };
 struct RelayPace {
-    bool on;                // while the data file's contents are sent
-    uint64_t total;         // octets of the data file
+    uint64_t total;         // octets of the data file; 0 when no floor holds
     int64_t windowMs;       // the port's TIMEOUT, scaled
     uint64_t windowOctets;  // the floor times TIMEOUT: what a window must carry
     int64_t startMs;        // ovNowMs() when the data began
@@ -88,6 +87,11 @@ struct RelayPace {
     uint64_t marks[RELAY_PACE_MARKS + 1];  // moved at the last eighths, a ring
 };
 void paceStart(RelayPace *p, int64_t windowMs, long timeoutS, uint64_t total);
+// Whether the floor holds: the data file has begun and the server has not
+// taken all of it.
+static inline bool paceOn(const RelayPace *p) {
+    return p->moved < p->total;
+}
 // octets more were written into the connection.
 void paceWritten(RelayPace *p, uint64_t octets);
 // The connection's send queue holds queued octets not yet taken: what was

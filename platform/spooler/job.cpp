@@ -75,9 +75,11 @@ OvRc runOnce(const OvSplDriver *drv, const char *portName, int fd, OvSplJobRepor
 }
 
 // A descriptor whose data can be read again from its start: fd itself when
-// it can seek, else an unnamed file holding all of it; -1 with *rc set.
+// it can seek and stands at its start, else an unnamed file holding all
+// that is left to read (a file handed over part-read is printed from where
+// it stands, as a pipe would be); -1 with *rc set.
 int rereadable(int fd, OvRc *rc) {
-    if (lseek(fd, 0, SEEK_CUR) >= 0) {
+    if (lseek(fd, 0, SEEK_CUR) == 0) {
         return fd;
     }
     int keep = ovUnnamedFile("orvane-spooler");

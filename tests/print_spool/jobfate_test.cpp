@@ -175,7 +175,8 @@ TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
     // The port's time-out is 20 s, 1 s at the tests' time scale. A server
     // that answers each step within it keeps the job going however long
     // its five answers take together; one that lets a step wait longer
-    // stalls the job.
+    // stalls the job. Each pace is far from the second on either side, so
+    // a late wake-up of a loaded machine changes no verdict.
     const Case cases[] = {
         {"delivered", LpdMode::Accept, 0, 0, nullptr},
         {"refused queue", LpdMode::RefuseQueue, 0, 1, "704: LPD server 127.0.0.1 refused print queue lp."},
@@ -183,7 +184,7 @@ TEST_F(JobFateTest, SpoolerPrintExitsOneUnlessTheJobWasDelivered) {
         {"closed early", LpdMode::CloseEarly, 0, 1, "707: The connection to LPD server 127.0.0.1 broke"},
         {"closed after data", LpdMode::CloseAfterData, 0, 1, "707: The connection to LPD server 127.0.0.1 broke"},
         {"slow answers, each in time", LpdMode::Slow, 400, 0, nullptr},
-        {"stalled", LpdMode::Slow, 1500, 1, "710: LPD server 127.0.0.1 neither took data nor answered for 20 seconds."},
+        {"stalled", LpdMode::Slow, 3000, 1, "710: LPD server 127.0.0.1 neither took data nor answered for 20 seconds."},
         {"down", LpdMode::Accept, -1, 1, "703: Cannot connect to LPD server 127.0.0.1 port"},
     };
     std::string file = writeFile("job.bin", jobData("case", 70000));
@@ -221,13 +222,14 @@ TEST_F(JobFateTest, AJobLastsWhileItsServerKeepsPaceAndFailsBelowTheFloor) {
     };
     // At the time scale of 20 the port's 20 s are 1 s and the floor of
     // 16 KiB/s is 320 KiB a (real) second: 2 MB/s is far above it, 64 KiB/s
-    // far below.
+    // far below. The answers come at 400 ms, well inside the second, so
+    // only the floor fails the trickle, even on a loaded machine.
     const char *kSlow = "711: LPD server 127.0.0.1 took the job's data slower than 16 KiB/s for 20 seconds.";
     const Case cases[] = {
         {"steady, kept whole", 3 << 20, 0, 2 << 20, nullptr},
         {"steady, streamed", 6 << 20, 0, 2 << 20, nullptr},
-        {"trickle, kept whole", 3 << 20, 800, 64 << 10, kSlow},
-        {"trickle, streamed", 6 << 20, 800, 64 << 10, kSlow},
+        {"trickle, kept whole", 3 << 20, 400, 64 << 10, kSlow},
+        {"trickle, streamed", 6 << 20, 400, 64 << 10, kSlow},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,6 +283,33 @@ TEST_F(JobFateTest, JobNumbersLastAcrossRestartsAndAHeldNumberIsSkipped) {
               std::string::npos);
 }
 
+// A counter file cut short (a writer killed, a full disk) or holding a
+// number past three digits still gives jobs numbers, and the file is
+// whole again after the next job.
+TEST_F(JobFateTest, AShortOrOutOfRangeJobCounterStillNumbersJobs) {
+    ScriptedLpd lpd(LpdMode::Accept);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string file = writeFile("job.bin", jobData("counted", 1000));
+    startDaemon();
+    ASSERT_EQ(ovRun({ovBin("orvane-spooler"), "print", kPort, file}).exitCode, 0);
+    std::string counter = path("run/jobrelayd.jobnumber");
+    const std::string contents[] = {std::string(), std::string("\x07\x00", 2), std::string("\xff\xff\xff\xff", 4)};
+    for (const std::string &c : contents) {
+        SCOPED_TRACE(c.size());
+        FILE *f = fopen(counter.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fwrite(c.data(), 1, c.size(), f);
+        fclose(f);
+        OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+        EXPECT_EQ(r.exitCode, 0) << r.err << ovReadFile(path("jobrelayd.log"));
+        EXPECT_EQ(ovReadFile(counter).size(), 4u);
+    }
+    ASSERT_EQ(lpd.jobs().size(), 4u);
+    for (const LpdJob &j : lpd.jobs()) {
+        EXPECT_TRUE(j.data == ovReadFile(file));
+    }
+}
+
 // The document's name goes as N and J, from a file's base name or for
 // standard input; a J of the port's own lines stays the only one.
 TEST_F(JobFateTest, TheJobCarriesTheDocumentsName) {
@@ -301,6 +330,39 @@ TEST_F(JobFateTest, TheJobCarriesTheDocumentsName) {
     EXPECT_NE(got[1].control.find("\nN(standard input)\n"), std::string::npos) << got[1].control;
     EXPECT_NE(got[1].control.find("\nJFrom the port\n"), std::string::npos) << got[1].control;
     EXPECT_EQ(got[1].control.find("\nJ(standard input)"), std::string::npos) << got[1].control;
+}
+
+// A document's name with a line feed and other control characters stays
+// one N and one J line: it adds no line of its own to the control file.
+TEST_F(JobFateTest, AnOddDocumentNameAddsNoControlLine) {
+    startDaemon();
+    ScriptedLpd lpd(LpdMode::Accept);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string file = writeFile("a\nPintruder\r\tb\x7f", jobData("odd", 1000));
+    OvRunResult r = ovRun({ovBin("orvane-spooler"), "print", kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<LpdJob> got = lpd.jobs();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].control.find("\nPintruder"), std::string::npos) << got[0].control;
+    EXPECT_NE(got[0].control.find("\nNa Pintruder  b \n"), std::string::npos) << got[0].control;
+    EXPECT_NE(got[0].control.find("\nJa Pintruder  b \n"), std::string::npos) << got[0].control;
+    EXPECT_TRUE(got[0].data == jobData("odd", 1000));
+}
+
+// Standard input handed over part-read (its first line taken by the
+// shell) is printed from where it stands, not from the file's start.
+TEST_F(JobFateTest, APartReadStandardInputIsPrintedFromWhereItStands) {
+    startDaemon();
+    ScriptedLpd lpd(LpdMode::Accept);
+    installPort(kPort, lpd.address().c_str(), "lp");
+    std::string rest = jobData("rest", 4000);
+    std::string file = writeFile("partread.txt", "header line\n" + rest);
+    OvRunResult r = ovRun({"/bin/sh", "-c", "exec <\"$2\"; read -r line; exec \"$0\" print \"$1\" -",
+                           ovBin("orvane-spooler"), kPort, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<LpdJob> got = lpd.jobs();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].data == rest) << got[0].data.size() << " octets";
 }
 
 // A sender killed while the pipe is full of its job: the daemon never
