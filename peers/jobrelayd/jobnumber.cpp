@@ -5,7 +5,6 @@
 // number for a while; numbers that came back after a restart or made the
 // rounds too soon were refused as duplicates.
 #include <fcntl.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,14 +17,6 @@ namespace {
 const char kCounterName[] = "JOBNUMBER";  // object file "jobrelayd.jobnumber"
 constexpr uint32_t kNumbers = 1000;       // LPD job numbers are three digits
 constexpr size_t kCounterSize = 4;        // the next number, little-endian
-
-int lockWhole(int fd, short type) {
-    struct flock fl;
-    memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    return fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl);
-}
 }  // namespace
 
 uint32_t jobNumberNext(void) {
@@ -39,7 +30,10 @@ uint32_t jobNumberNext(void) {
         static std::atomic<uint32_t> fallback{number};
         return fallback.fetch_add(1) % kNumbers;
     }
-    if (lockWhole(fd, F_WRLCK) == 0) {
+    // Octet 0 is the counter's lock, waited for as the platform waits for
+    // an object's gate: a stopped holder costs a bounded wait, then this
+    // job takes a number of its own.
+    if (ovObjectLockOctet(fd, 0, F_WRLCK, 1) == 0) {
         uint8_t raw[kCounterSize];
         if (pread(fd, raw, sizeof raw, 0) == static_cast<ssize_t>(sizeof raw)) {
             number = ovGetLe32(raw) % kNumbers;
@@ -47,7 +41,7 @@ uint32_t jobNumberNext(void) {
         ovPutLe32(raw, (number + 1) % kNumbers);
         // A write that fails leaves the old count: the number repeats once.
         (void)!pwrite(fd, raw, sizeof raw, 0);
-        lockWhole(fd, F_UNLCK);
+        ovObjectLockOctet(fd, 0, F_UNLCK, 0);
     }
     close(fd);
     return number;
