@@ -128,6 +128,25 @@ TEST_F(DkshellCli, AStoreOfAnotherLayoutIsNamedWithTheCause) {
     EXPECT_EQ(r.err.rfind(why, 0), 0u) << r.err;
 }
 
+// A store path too long to keep whole is refused rather than cut to a
+// path naming another file; no directory of it is made.
+TEST_F(DkshellCli, AStorePathTooLongToKeepIsRefused) {
+    std::string deep;
+    for (int i = 0; i < 1100; ++i) {
+        deep += "ddd/";
+    }
+    std::string store = path(deep + "x.db");
+    for (const char *cmd : {"list", "classes"}) {
+        SCOPED_TRACE(cmd);
+        OvRunResult r = dkshell({cmd}, {"ORVANE_DESKTOP=" + store});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(": the path is longer than 4095 characters\n"), std::string::npos) << r.err;
+    }
+    struct stat st;
+    EXPECT_NE(stat(path("ddd").c_str(), &st), 0) << "a directory of the cut path was made";
+}
+
 // Every sample sets its values rather than adding to them: a second run
 // stores exactly what the first did.
 TEST_F(DkshellCli, ShippedSampleScriptsFillInThePagesTheSameEveryRun) {
