@@ -18,6 +18,7 @@ struct DkStore {
     sqlite3 *db;
     char path[OV_MAX_PATH];
     int failed;     // the last call failed and said why
+    unsigned failures;  // calls that failed since the store was opened
 };
 
 namespace {
@@ -93,6 +94,7 @@ DkStore *begin(DkStore *store) {
 int fail(DkStore *store, const char *what) {
     fprintf(stderr, "desktop store %s: cannot %s: %s\n", store->path, what, sqlite3_errmsg(store->db));
     store->failed = 1;
+    store->failures++;
     return 0;
 }
 
@@ -188,6 +190,10 @@ DkStore *dkStoreOpen(void) {
 
 int dkStoreFailed(const DkStore *store) {
     return store == nullptr || store->failed;
+}
+
+unsigned dkStoreFailures(const DkStore *store) {
+    return store != nullptr ? store->failures : 0;
 }
 
 void dkStoreClose(DkStore *store) {

@@ -181,6 +181,31 @@ TEST_F(DkshellCli, ShippedSampleScriptsFillInThePagesTheSameEveryRun) {
     }
 }
 
+// A store that refuses the pages' saves (a trigger aborting every update):
+// the settings command fails with the store's cause and nothing changes.
+TEST_F(DkshellCli, SettingsWhoseSavesFailExitOne) {
+    ASSERT_EQ(dkshell({"register", "Telnet", "HOSTLINK"}).exitCode, 0);
+    std::string id = firstLine(dkshell({"create", "Telnet", "Main host"}).out);
+    std::string before = parameters(id);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path("desktop.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE UPDATE ON objects BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string script = ovSrc("desktop/shell/samples/telnet-settings.txt");
+    for (bool asFile : {false, true}) {
+        SCOPED_TRACE(asFile ? "notebook by file script" : "settings script");
+        OvRunResult r = asFile ? dkshell({"settings", id}, {"ORVANE_USER_SCRIPT=" + ovSrc("desktop/shell/samples/notebook.script")})
+                               : dkshell({"settings", id, script});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("desktop store " + path("desktop.db") + ": cannot save an object: refused\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(parameters(id), before);
+    }
+}
+
 // The print settings sample, run twice on one port, stores the same
 // settings both times.
 TEST_F(DkshellCli, PrintSettingsSampleStoresTheSameEveryRun) {
