@@ -15,6 +15,7 @@
 #include "orvane/dkprogram.h"
 #include "orvane/dkstore.h"
 #include "notescript.h"
+#include "shell_internal.h"
 
 namespace {
 
@@ -153,12 +154,17 @@ int cmdShow(DkObject *obj, int, char **) {
     return showObject(obj);
 }
 
+// The pages store what they hold as they close, and the store reports a
+// save that fails; such a failure fails the command too.
 int cmdSettings(DkObject *obj, int argc, char **argv) {
+    unsigned failures = dkStoreFailures(dkShellStore());
+    int rc = 0;
     if (argc > 0) {
-        return dkshellRunSettingsScript(obj, argv[0]);
+        rc = dkshellRunSettingsScript(obj, argv[0]);
+    } else {
+        rc = dkShellOpenSettings(obj) == OV_DID_ERROR ? 1 : 0;
     }
-    uint32_t r = dkShellOpenSettings(obj);
-    return r == OV_DID_ERROR ? 1 : 0;
+    return dkStoreFailures(dkShellStore()) != failures ? 1 : rc;
 }
 
 int cmdOpen(DkObject *obj, int argc, char **argv) {

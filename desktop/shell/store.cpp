@@ -18,6 +18,7 @@ struct DkStore {
     sqlite3 *db;
     char path[OV_MAX_PATH];
     int failed;     // the last call failed and said why
+    unsigned failures;  // calls that failed since the store was opened
 };
 
 namespace {
@@ -93,6 +94,7 @@ DkStore *begin(DkStore *store) {
 int fail(DkStore *store, const char *what) {
     fprintf(stderr, "desktop store %s: cannot %s: %s\n", store->path, what, sqlite3_errmsg(store->db));
     store->failed = 1;
+    store->failures++;
     return 0;
 }
 
@@ -123,23 +125,25 @@ int makeParents(const char *path) {
 
 }  // namespace
 
-void dkStorePath(char *out, unsigned size) {
+int dkStorePath(char *out, unsigned size) {
     const char *env = getenv("ORVANE_DESKTOP");
     if (env != nullptr && env[0] != '\0') {
         copyBounded(out, size, env);
-        return;
+        return strlen(env) < size;
     }
     if (geteuid() == 0) {
         copyBounded(out, size, "/var/lib/orvane/desktop.db");
-        return;
+        return 1;
     }
     const char *xdg = getenv("XDG_DATA_HOME");
     const char *home = getenv("HOME");
+    int n = 0;
     if (xdg != nullptr && xdg[0] != '\0') {
-        snprintf(out, size, "%s/orvane/desktop.db", xdg);
+        n = snprintf(out, size, "%s/orvane/desktop.db", xdg);
     } else {
-        snprintf(out, size, "%s/.local/share/orvane/desktop.db", home != nullptr ? home : ".");
+        n = snprintf(out, size, "%s/.local/share/orvane/desktop.db", home != nullptr ? home : ".");
     }
+    return n >= 0 && static_cast<unsigned>(n) < size;
 }
 
 DkStore *dkStoreOpen(void) {
@@ -148,7 +152,14 @@ DkStore *dkStoreOpen(void) {
         fprintf(stderr, "desktop store: out of memory\n");
         return nullptr;
     }
-    dkStorePath(s->path, sizeof s->path);
+    // A path cut to fit would name another file, and its directories
+    // would be made.
+    if (!dkStorePath(s->path, sizeof s->path)) {
+        fprintf(stderr, "desktop store %.64s...: the path is longer than %u characters\n", s->path,
+                static_cast<unsigned>(sizeof s->path - 1));
+        free(s);
+        return nullptr;
+    }
     makeParents(s->path);
     int ok = sqlite3_open_v2(s->path, &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (!ok) {
@@ -179,6 +190,10 @@ DkStore *dkStoreOpen(void) {
 
 int dkStoreFailed(const DkStore *store) {
     return store == nullptr || store->failed;
+}
+
+unsigned dkStoreFailures(const DkStore *store) {
+    return store != nullptr ? store->failures : 0;
 }
 
 void dkStoreClose(DkStore *store) {

@@ -14,7 +14,8 @@
 // one. Every entry point's answer is printed as "ENTRYPOINT PORT: code".
 // Exit codes: 0 done, every answer 0 and (print) the job delivered; 1 an
 // answer or step failed, the job failed, the profile was not changed as
-// install or remove asked, or (settings) the port is not installed; 2 bad
+// install or remove asked, or (settings) the port is not installed or
+// nothing was modified on a profile that takes no writes; 2 bad
 // command line.
 #include <stdio.h>
 #include <stdlib.h>
@@ -158,7 +159,21 @@ int cmdSettings(OvSplDriver *drv, const char *port) {
     uint32_t modified = 0;
     int rc = answer("SPLPDSETPORT", port, drv->setPort(0, port, &modified));
     printf("modified %u\n", modified);
-    return rc;
+    if (rc != 0 || modified != 0) {
+        return rc;
+    }
+    // The driver answers 0 with nothing modified both when the dialog was
+    // cancelled and when its store failed; a profile that takes no writes
+    // means nothing could have been stored, and the exit code says so.
+    OvRc writable = ovProfileCheckWrite(OV_PROFILE_SYSTEM);
+    if (writable != OV_OK) {
+        char path[OV_MAX_PATH];
+        ovProfileName(path, sizeof path);
+        fprintf(stderr, "%s: the settings of %s were not stored: cannot change %s: %s\n", kName, port, path,
+                ovErrorText(writable));
+        return 1;
+    }
+    return 0;
 }
 
 int cmdList(OvSplDriver *drv) {

@@ -128,6 +128,25 @@ TEST_F(DkshellCli, AStoreOfAnotherLayoutIsNamedWithTheCause) {
     EXPECT_EQ(r.err.rfind(why, 0), 0u) << r.err;
 }
 
+// A store path too long to keep whole is refused rather than cut to a
+// path naming another file; no directory of it is made.
+TEST_F(DkshellCli, AStorePathTooLongToKeepIsRefused) {
+    std::string deep;
+    for (int i = 0; i < 1100; ++i) {
+        deep += "ddd/";
+    }
+    std::string store = path(deep + "x.db");
+    for (const char *cmd : {"list", "classes"}) {
+        SCOPED_TRACE(cmd);
+        OvRunResult r = dkshell({cmd}, {"ORVANE_DESKTOP=" + store});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(": the path is longer than 4095 characters\n"), std::string::npos) << r.err;
+    }
+    struct stat st;
+    EXPECT_NE(stat(path("ddd").c_str(), &st), 0) << "a directory of the cut path was made";
+}
+
 // Every sample sets its values rather than adding to them: a second run
 // stores exactly what the first did.
 TEST_F(DkshellCli, ShippedSampleScriptsFillInThePagesTheSameEveryRun) {
@@ -159,6 +178,31 @@ TEST_F(DkshellCli, ShippedSampleScriptsFillInThePagesTheSameEveryRun) {
             }
             EXPECT_EQ(parameters(id), c.params);
         }
+    }
+}
+
+// A store that refuses the pages' saves (a trigger aborting every update):
+// the settings command fails with the store's cause and nothing changes.
+TEST_F(DkshellCli, SettingsWhoseSavesFailExitOne) {
+    ASSERT_EQ(dkshell({"register", "Telnet", "HOSTLINK"}).exitCode, 0);
+    std::string id = firstLine(dkshell({"create", "Telnet", "Main host"}).out);
+    std::string before = parameters(id);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path("desktop.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE UPDATE ON objects BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string script = ovSrc("desktop/shell/samples/telnet-settings.txt");
+    for (bool asFile : {false, true}) {
+        SCOPED_TRACE(asFile ? "notebook by file script" : "settings script");
+        OvRunResult r = asFile ? dkshell({"settings", id}, {"ORVANE_USER_SCRIPT=" + ovSrc("desktop/shell/samples/notebook.script")})
+                               : dkshell({"settings", id, script});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("desktop store " + path("desktop.db") + ": cannot save an object: refused\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(parameters(id), before);
     }
 }
 

@@ -87,6 +87,7 @@ TEST_F(StoreWrites, AnotherUserCannotChangeRootsProfileAndIsTold) {
     OV_REQUIRE(access("/usr/bin/setpriv", X_OK) == 0, "setpriv (util-linux)");
     std::string profile = makeProfile();
     ASSERT_EQ(chmod(profile.c_str(), 0644), 0);
+    std::string before = ovReadFile(profile);
     expectRefused(profile, true,
                   {
                       {{"orvane-spooler", "install", kOther}, "SPLPDINSTALLPORT \\PIPE\\LPD1: 0\n", "cannot change %s"},
@@ -97,15 +98,17 @@ TEST_F(StoreWrites, AnotherUserCannotChangeRootsProfileAndIsTold) {
                   },
                   ovErrorText(OV_ERROR_ACCESS_DENIED));
     // The settings dialog reads the port, and pressing OK shows why nothing
-    // was stored instead of reporting new settings.
+    // was stored instead of reporting new settings; the command fails too.
     OvRunResult r = run(profile, true, {"orvane-spooler", "settings", kInstalled});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.out.find("The settings of \\PIPE\\LPD0 were not stored: cannot change " + profile + ": " +
                          ovErrorText(OV_ERROR_ACCESS_DENIED) + "."),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("SPLPDSETPORT \\PIPE\\LPD0: 0\nmodified 0\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "orvane-spooler: the settings of \\PIPE\\LPD0 were not stored: cannot change " + profile + ": " +
+                         ovErrorText(OV_ERROR_ACCESS_DENIED) + "\n");
+    EXPECT_EQ(ovReadFile(profile), before) << "the profile changed";
     // Root still can.
     r = run(profile, false, {"lpdconfig", kInstalled, "server=second"});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -51,8 +51,13 @@ void dkStoreClose(DkStore *store);
 /* 1 when the last call on the store failed (and said why), 0 when it ran,
  * whether or not it found what it looked for; 1 for a NULL store. */
 int dkStoreFailed(const DkStore *store);
-/* Path the store uses, written into out (size chars). */
-void dkStorePath(char *out, unsigned size);
+/* How many calls on the store have failed since it was opened: callers that
+ * let others save through it (a settings notebook's pages) tell from this
+ * whether every save went in. */
+unsigned dkStoreFailures(const DkStore *store);
+/* Path the store uses, written into out (size chars); 0 when it was cut to
+ * fit. */
+int dkStorePath(char *out, unsigned size);
 
 /* Inserts a new object and returns its id (> 0), 0 on failure. */
 int64_t dkStoreCreateObject(DkStore *store, const char *className, const char *title, uint32_t style);
