@@ -128,6 +128,16 @@ function(_ov_includes_of file out)
   set(${out} "${_v}" PARENT_SCOPE)
 endfunction()
 
+# Within _ov_uses: the include directory `dir`, found in property _p, joins
+# _includes, and _incdirs too when _p is `own` (the target's own property
+# rather than one of its INTERFACE_ forms).
+macro(_ov_take_include dir own)
+  list(APPEND _includes "${dir}")
+  if(_p STREQUAL "${own}")
+    list(APPEND _incdirs "${dir}")
+  endif()
+endmacro()
+
 # What one target uses, as the lists <prefix>_targets (targets of the
 # tree), <prefix>_links, <prefix>_includes and <prefix>_sources (absolute
 # paths it links, takes include directories or -I options from, compiles),
@@ -163,10 +173,7 @@ function(_ov_uses t prefix)
       _ov_words(_words ${_v})
       foreach(_w IN LISTS _words)
         if(IS_ABSOLUTE "${_w}")
-          list(APPEND _includes "${_w}")
-          if(_p STREQUAL "INCLUDE_DIRECTORIES")
-            list(APPEND _incdirs "${_w}")
-          endif()
+          _ov_take_include("${_w}" "INCLUDE_DIRECTORIES")
         else()
           _ov_real_target("${_w}" _rt)  # $<TARGET_PROPERTY:name,...>
           if(_rt)
@@ -206,10 +213,7 @@ function(_ov_uses t prefix)
           set(_next_is_dir TRUE)
         endif()
         if(IS_ABSOLUTE "${_dir}")
-          list(APPEND _includes "${_dir}")
-          if(_p STREQUAL "COMPILE_OPTIONS")
-            list(APPEND _incdirs "${_dir}")
-          endif()
+          _ov_take_include("${_dir}" "COMPILE_OPTIONS")
         endif()
       endforeach()
     endif()

@@ -72,7 +72,7 @@ void readExceptionAsNoSuchName(const SnmpVarBindList *list, int32_t *status, int
     if (*status == SNMP_NO_ERROR) {
         *status = SNMP_NO_SUCH_NAME;
         *index = position;
-    } else if (*index == 0 || position < *index) {
+    } else if (*index <= 0 || position < *index) {   // an index of no binding stops none
         *index = position;
     }
 }

@@ -150,6 +150,8 @@ TEST_F(Exchange, ExceptionReadsAsNoSuchName) {
         EXPECT_EQ(snmp_vars.count, 1);
         EXPECT_EQ(parse(Response(5, binds, 5, 1)), 5);
         EXPECT_EQ(snmp_vars.count, 0);
+        EXPECT_EQ(parse(Response(5, binds, 5, -1)), 5);   // an index that names no binding
+        EXPECT_EQ(snmp_vars.count, 1);
         EXPECT_EQ(parse(Response(5, VarBind("1.3.6.1.2.1.1.1.0", Exception(which)))), 2);
         EXPECT_EQ(snmp_vars.count, 0);
     }
